@@ -1,0 +1,24 @@
+// Windows path rules as pure functions over UTF-16 text, usable and testable on every target.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace framewell_desktop::text::winpath {
+
+bool is_separator(char16_t c);
+
+// Joins a folder with a relative text: one "\" between them unless the folder is empty or ends
+// in "\" or "/"; a bare drive ("C:") takes the text directly; an extended-length ("\\?\")
+// folder gets the relative text's parts joined with "\"; otherwise the text keeps its "/".
+std::u16string join(std::u16string_view folder, std::u16string_view relative);
+
+// The parent folder (the path without its last name), or nullopt when the path ends in a
+// prefix or root, or is empty. A single relative name has the empty path as its parent.
+std::optional<std::u16string> parent(std::u16string_view path);
+
+// The last name of the path, or nullopt when it ends in a prefix, a root or "..".
+std::optional<std::u16string> file_name(std::u16string_view path);
+
+}  // namespace framewell_desktop::text::winpath
