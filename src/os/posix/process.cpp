@@ -1,0 +1,184 @@
+// Child processes on Linux: posix_spawn, a pidfd as the process handle, waitid on it.
+#include "os/process.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "os/env.hpp"
+#include "os/error.hpp"
+#include "os/fs.hpp"
+#include "os/path.hpp"
+
+extern char** environ;
+
+namespace framewell_desktop::os {
+namespace {
+
+ExitStatus status_of(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return {ExitStatus::Kind::Code, static_cast<std::uint32_t>(info.si_status)};
+  return {ExitStatus::Kind::Signal, static_cast<std::uint32_t>(info.si_status)};
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> split_path_list(std::string_view value) {
+  std::vector<std::string> out;
+  while (true) {
+    const auto colon = value.find(':');
+    const auto part = value.substr(0, colon);
+    if (!part.empty()) out.emplace_back(part);
+    if (colon == std::string_view::npos) break;
+    value.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
+// The same rules as on Windows, with Linux's conventions: no ".exe", ":" between entries.
+std::expected<std::string, std::string> find_program(const LaunchRequest& r) {
+  const std::string& program = r.program;
+  if (program.empty() || program.back() == '/') return std::unexpected(std::string("program path has no file name"));
+  if (program.find('/') != std::string::npos) {
+    if (program.front() == '/') return program;
+    // Relative to the shell's own working folder, not to the child's (which is set first).
+    auto cwd = current_dir();
+    if (!cwd) return std::unexpected(cwd.error());
+    return path_join(*cwd, program);
+  }
+  std::vector<std::string> dirs;
+  for (const auto& [name, value] : r.env)
+    if (name == "PATH") dirs = split_path_list(value);
+  if (auto own = env_var_raw("PATH"))
+    for (auto& d : split_path_list(*own)) dirs.push_back(std::move(d));
+  for (const auto& dir : dirs) {
+    std::string candidate = path_join(dir, program);
+    if (is_executable_file(candidate)) return candidate;
+  }
+  return std::unexpected(std::string("program not found"));
+}
+
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  SpawnActions() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnActions() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+};
+
+}  // namespace
+
+std::expected<std::optional<ExitStatus>, std::string> ChildProcess::try_wait() {
+  if (reaped_) return reaped_;
+  siginfo_t info{};
+  // WNOWAIT leaves the child waitable, so later queries and the final wait see it too.
+  if (::waitid(P_PIDFD, static_cast<id_t>(process_.get()), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return std::unexpected(last_os_error_text());
+  if (info.si_pid == 0) return std::optional<ExitStatus>();
+  return std::optional<ExitStatus>(status_of(info));
+}
+
+std::expected<void, std::string> ChildProcess::terminate() {
+  if (::pidfd_send_signal(process_.get(), SIGKILL, nullptr, 0) != 0) return std::unexpected(last_os_error_text());
+  return {};
+}
+
+std::expected<ExitStatus, std::string> ChildProcess::wait() {
+  if (reaped_) return *reaped_;
+  siginfo_t info{};
+  int rc;
+  do {
+    rc = ::waitid(P_PIDFD, static_cast<id_t>(process_.get()), &info, WEXITED);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return std::unexpected(last_os_error_text());
+  reaped_ = status_of(info);
+  return *reaped_;
+}
+
+std::expected<NativeHandle, std::string> open_child_log(const Path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) return std::unexpected(last_os_error_text());
+  return fd;
+}
+
+std::expected<NativeHandle, std::string> duplicate_handle(const NativeHandle& handle) {
+  // A duplicate shares the open file description, and with it the file position.
+  FileDescriptor fd(::fcntl(handle.get(), F_DUPFD_CLOEXEC, 0));
+  if (!fd) return std::unexpected(last_os_error_text());
+  return fd;
+}
+
+std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) {
+  auto program = find_program(r);
+  if (!program) return std::unexpected(program.error());
+
+  // The shell's environment now, each pair set over it by its exact name.
+  std::vector<std::string> env_entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env_entries.emplace_back(*e);
+  for (const auto& [name, value] : r.env) {
+    const std::string prefix = name + "=";
+    auto it = std::find_if(env_entries.begin(), env_entries.end(),
+                           [&](const std::string& entry) { return entry.starts_with(prefix); });
+    if (it != env_entries.end())
+      *it = prefix + value;
+    else
+      env_entries.push_back(prefix + value);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : env_entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> arg_storage;
+  arg_storage.push_back(*program);
+  for (const auto& a : r.args) arg_storage.push_back(a);
+  std::vector<char*> argv;
+  for (auto& a : arg_storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  SpawnActions sa;
+  posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (r.stdout_handle != nullptr) posix_spawn_file_actions_adddup2(&sa.actions, r.stdout_handle->get(), 1);
+  if (r.stderr_handle != nullptr) posix_spawn_file_actions_adddup2(&sa.actions, r.stderr_handle->get(), 2);
+  posix_spawn_file_actions_addchdir_np(&sa.actions, r.working_dir.c_str());
+  // Its own process group, default signal handling and an empty signal mask: the child does
+  // not inherit what the shell (or a test runner) set up for itself.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&sa.attr, &none);
+  posix_spawnattr_setsigdefault(&sa.attr, &defaults);
+  posix_spawnattr_setpgroup(&sa.attr, 0);
+  posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int err = ::posix_spawn(&pid, program->c_str(), &sa.actions, &sa.attr, argv.data(), envp.data());
+  if (err != 0) return std::unexpected(os_error_text(err));
+  FileDescriptor pidfd(::pidfd_open(pid, 0));
+  if (!pidfd) {
+    const std::string text = last_os_error_text();
+    // Without a handle the child could never be ended or waited for.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::unexpected(text);
+  }
+  ::fcntl(pidfd.get(), F_SETFD, FD_CLOEXEC);
+  return ChildProcess(std::move(pidfd), FileDescriptor());
+}
+
+}  // namespace framewell_desktop::os
