@@ -10,7 +10,11 @@ namespace framewell_desktop::os {
 
 // The folder joined with a relative UTF-8 text, nothing normalised or made absolute.
 Path path_join(const Path& folder, std::string_view relative);
+// The same with native text, for names that need not be valid Unicode (listed entries).
+Path path_join_native(const Path& folder, NativeStringView relative);
+// The path without its last name; nullopt when it is empty or only a prefix and/or root.
 std::optional<Path> path_parent(const Path& path);
+// The last name; nullopt when the path ends in a prefix, a root or "..".
 std::optional<Path> path_file_name(const Path& path);
 
 }  // namespace framewell_desktop::os

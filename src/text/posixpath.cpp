@@ -1,7 +1,34 @@
 // POSIX path rules for the Linux port.
 #include "text/posixpath.hpp"
 
+#include <utility>
+#include <vector>
+
 namespace framewell_desktop::text::posixpath {
+namespace {
+
+struct Parsed {
+  std::size_t body = 0;  // 1 for an absolute path (its root), else 0
+  std::vector<std::pair<std::size_t, std::size_t>> names;
+};
+
+// Empty names are dropped, and so is "." unless it begins a relative path.
+Parsed parse(std::string_view p) {
+  Parsed out;
+  const bool has_root = !p.empty() && p[0] == '/';
+  out.body = has_root ? 1 : 0;
+  std::size_t i = out.body;
+  while (i < p.size()) {
+    std::size_t j = i;
+    while (j < p.size() && p[j] != '/') ++j;
+    const std::string_view name = p.substr(i, j - i);
+    if (!name.empty() && (name != "." || (i == 0 && !has_root))) out.names.emplace_back(i, j);
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string join(std::string_view folder, std::string_view relative) {
   std::string out(folder);
@@ -11,24 +38,18 @@ std::string join(std::string_view folder, std::string_view relative) {
 }
 
 std::optional<std::string> parent(std::string_view path) {
-  std::size_t end = path.size();
-  while (end > 0 && path[end - 1] == '/') --end;
-  if (end == 0) return std::nullopt;
-  std::size_t name_start = end;
-  while (name_start > 0 && path[name_start - 1] != '/') --name_start;
-  std::size_t cut = name_start;
-  while (cut > 0 && path[cut - 1] == '/') --cut;
-  if (cut == 0 && name_start > 0) cut = 1;  // "/a" -> "/"
+  const Parsed parsed = parse(path);
+  if (parsed.names.empty()) return std::nullopt;
+  const std::size_t cut = parsed.names.size() == 1 ? parsed.body : parsed.names[parsed.names.size() - 2].second;
   return std::string(path.substr(0, cut));
 }
 
 std::optional<std::string> file_name(std::string_view path) {
-  std::size_t end = path.size();
-  while (end > 0 && path[end - 1] == '/') --end;
-  std::size_t start = end;
-  while (start > 0 && path[start - 1] != '/') --start;
-  std::string_view name = path.substr(start, end - start);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  const Parsed parsed = parse(path);
+  if (parsed.names.empty()) return std::nullopt;
+  const auto [start, end] = parsed.names.back();
+  const std::string_view name = path.substr(start, end - start);
+  if (name == "." || name == "..") return std::nullopt;
   return std::string(name);
 }
 

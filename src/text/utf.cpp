@@ -152,4 +152,30 @@ std::u16string utf8_to_utf16(std::string_view utf8) {
   return out;
 }
 
+void trim_end_white_space(std::string& utf8) {
+  // UTF-8 forms of the White_Space characters beyond ASCII.
+  static constexpr std::string_view wide[] = {
+      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+      "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+      "\xE3\x80\x80"};
+  for (;;) {
+    if (utf8.empty()) return;
+    const char last = utf8.back();
+    if (last == ' ' || (last >= '\t' && last <= '\r')) {
+      utf8.pop_back();
+      continue;
+    }
+    bool removed = false;
+    for (const std::string_view w : wide) {
+      if (std::string_view(utf8).ends_with(w)) {
+        utf8.resize(utf8.size() - w.size());
+        removed = true;
+        break;
+      }
+    }
+    if (!removed) return;
+  }
+}
+
 }  // namespace framewell_desktop::text

@@ -22,6 +22,9 @@ std::string utf16_to_utf8_lossy(std::u16string_view units);
 // UTF-8 to UTF-16; ill-formed input is decoded lossily first.
 std::u16string utf8_to_utf16(std::string_view utf8);
 
+// Removes trailing white space (every character with the Unicode White_Space property).
+void trim_end_white_space(std::string& utf8);
+
 // Appends the UTF-8 form of one code point (which must not be a surrogate).
 void append_utf8(std::string& out, char32_t code_point);
 

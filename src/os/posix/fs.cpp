@@ -78,7 +78,7 @@ class DirListing::Impl {
       }
       const std::string_view name(e->d_name);
       if (name == "." || name == "..") continue;
-      return DirEntry{NativeString(name), path_join(folder_, name)};
+      return DirEntry{NativeString(name), path_join_native(folder_, name)};
     }
   }
 

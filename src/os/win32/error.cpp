@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "os/native.hpp"
+#include "text/utf.hpp"
 
 namespace framewell_desktop::os {
 
@@ -28,10 +29,8 @@ std::string os_error_text(std::int32_t code) {
   }
   auto msg = to_utf8(NativeStringView(buf, n));
   if (!msg) return "OS Error " + std::to_string(code) + " (FormatMessageW() returned invalid UTF-16)";
-  std::string text = std::move(*msg);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
-    text.pop_back();
-  return text + " (os error " + std::to_string(code) + ")";
+  text::trim_end_white_space(*msg);
+  return *msg + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace framewell_desktop::os

@@ -11,12 +11,21 @@
 namespace framewell_desktop::os {
 
 bool path_exists(const Path& path) {
-  // Opening the entry follows links, like reading its metadata does.
+  // Opening the entry without data access follows links, like reading its metadata does.
   HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  ::CloseHandle(h);
-  return true;
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return true;
+  }
+  if (::GetLastError() != ERROR_SHARING_VIOLATION) return false;
+  // A few system files (the paging file) refuse every open; their folder entry still tells
+  // what they are, unless the entry is a link, which the entry alone cannot follow.
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(find);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 bool is_directory(const Path& path) {
@@ -37,12 +46,17 @@ std::expected<Path, std::string> current_exe_path() {
 
 std::expected<Path, std::string> current_dir() {
   DWORD size = ::GetCurrentDirectoryW(0, nullptr);
-  if (size == 0) return std::unexpected(last_os_error_text());
-  Path p(size, L'\0');
-  const DWORD n = ::GetCurrentDirectoryW(size, p.data());
-  if (n == 0) return std::unexpected(last_os_error_text());
-  p.resize(n);
-  return p;
+  for (;;) {
+    if (size == 0) return std::unexpected(last_os_error_text());
+    Path p(size, L'\0');
+    const DWORD n = ::GetCurrentDirectoryW(size, p.data());
+    if (n == 0) return std::unexpected(last_os_error_text());
+    if (n < size) {
+      p.resize(n);
+      return p;
+    }
+    size = n;  // changed meanwhile to a longer folder
+  }
 }
 
 std::expected<void, std::string> set_current_dir(const Path& path) {
@@ -51,15 +65,23 @@ std::expected<void, std::string> set_current_dir(const Path& path) {
 }
 
 Path temp_dir() {
-  wchar_t buf[MAX_PATH + 2];
-  const DWORD n = ::GetTempPathW(MAX_PATH + 2, buf);
-  return n == 0 ? Path() : Path(buf, n);
+  DWORD size = MAX_PATH + 2;
+  for (;;) {
+    Path p(size, L'\0');
+    const DWORD n = ::GetTempPathW(size, p.data());
+    if (n == 0) return Path();
+    if (n < size) {
+      p.resize(n);
+      return p;
+    }
+    size = n + 1;
+  }
 }
 
 class DirListing::Impl {
  public:
   Impl(Path folder, HANDLE find, const WIN32_FIND_DATAW& first)
-      : folder_(std::move(folder)), find_(find), data_(first), have_(true) {}
+      : folder_(std::move(folder)), find_(find), data_(first), have_(find != INVALID_HANDLE_VALUE) {}
   ~Impl() {
     if (find_ != INVALID_HANDLE_VALUE) ::FindClose(find_);
   }
@@ -77,21 +99,13 @@ class DirListing::Impl {
       have_ = false;
       const NativeStringView name(data_.cFileName);
       if (name == L"." || name == L"..") continue;
-      return DirEntry{NativeString(name), join_native(folder_, NativeString(name))};
+      // Names may hold unpaired surrogates, so they are joined as native text.
+      return DirEntry{NativeString(name), path_join_native(folder_, name)};
     }
     return std::nullopt;
   }
 
  private:
-  static Path join_native(const Path& folder, const NativeString& name) {
-    // Names may hold unpaired surrogates, so they are joined natively, not through UTF-8.
-    Path out = folder;
-    if (!out.empty() && out.back() != L'\\' && out.back() != L'/' &&
-        !(out.size() == 2 && out[1] == L':'))
-      out.push_back(L'\\');
-    out += name;
-    return out;
-  }
   Path folder_;
   HANDLE find_;
   WIN32_FIND_DATAW data_;
@@ -106,9 +120,16 @@ std::optional<std::expected<DirEntry, std::string>> DirListing::next() { return 
 
 std::expected<DirListing, std::string> read_dir_owned(Path folder) {
   const Path pattern = path_join(folder, "*");
-  WIN32_FIND_DATAW data;
+  WIN32_FIND_DATAW data{};
   HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    // The root of an empty volume has no "." or "..", so its search finds nothing at all and
+    // fails as if the folder were missing: only the folder itself can tell the two apart.
+    if (err == ERROR_FILE_NOT_FOUND && is_directory(folder))
+      return DirListing(std::make_unique<DirListing::Impl>(std::move(folder), INVALID_HANDLE_VALUE, data));
+    return std::unexpected(os_error_text(static_cast<std::int32_t>(err)));
+  }
   return DirListing(std::make_unique<DirListing::Impl>(std::move(folder), find, data));
 }
 

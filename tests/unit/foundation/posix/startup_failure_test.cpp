@@ -1,0 +1,34 @@
+// The working-folder step's failure, in a real process whose folder vanished after its start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "os/fs.hpp"
+#include "unit/foundation/child.hpp"
+#include "unit/foundation/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+namespace os = framewell_desktop::os;
+
+TEST(StartupFailure, MissingExecutableFolderEndsWithTaggedLineAndCodeOne) {
+  foundation_test::TempFolder root;
+  const fs::path bin = root.make_dir("bin");
+  const fs::path source = fs::path(*os::current_exe_path()).parent_path() / "startup_probe";
+  fs::copy_file(source, bin / "startup_probe");
+  // Only the runtime beside the executable could be found, so a search that ran would show.
+  root.make_file("bin/libcef.so");
+
+  foundation_test::ChildRun run;
+  run.program = (bin / "startup_probe").native();
+  run.args = {"--wait"};
+  run.working_folder = root.path().native();
+  run.output_folder = root.path().native();
+  run.environment = foundation_test::environment_without({"CEF_PATH"});
+  run.after_start = [&] { fs::remove_all(bin); };
+  const auto result = foundation_test::run_child(run);
+
+  ASSERT_TRUE(result.started) << result.start_error;
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "[orvik-desktop] cannot set the CEF working directory: No such file or directory (os error 2)\n");
+  EXPECT_EQ(result.out, "") << "nothing runs after the failed step";
+}
