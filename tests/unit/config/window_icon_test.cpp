@@ -72,4 +72,16 @@ TEST(DefaultWindowIcon, IsAnEmblemOnATransparentBackgroundWithSoftEdges) {
   int partial = 0;
   for (std::size_t i = 3; i < px.size(); i += 4) partial += px[i] != 0 && px[i] != 255;
   EXPECT_GT(partial, 0) << "no antialiased edge";
+
+  // Straight alpha: the soft rim of the disc keeps the disc's full colour.
+  const std::uint8_t* disc = &px[4 * (32 * 2 + 16)];
+  int rim = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const std::uint8_t* p = &px[4 * (32 * y + x)];
+      if (p[3] == 0 || p[3] == 255) continue;
+      ++rim;
+      EXPECT_TRUE(std::equal(p, p + 3, disc)) << x << "," << y;
+    }
+  EXPECT_GT(rim, 0);
 }
