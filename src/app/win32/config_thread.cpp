@@ -1,0 +1,35 @@
+// The configuration thread on Windows.
+#include <windows.h>
+
+#include "app/config_thread.hpp"
+#include "os/error.hpp"
+#include "os/native.hpp"
+
+namespace framewell_desktop::app {
+namespace {
+
+DWORD WINAPI thread_entry(LPVOID arg) {
+  (*static_cast<const std::function<void()>*>(arg))();
+  return 0;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_thread_and_join(std::size_t stack_bytes, std::string_view name,
+                                                     const std::function<void()>& body) {
+  HANDLE thread = CreateThread(nullptr, stack_bytes, thread_entry, const_cast<std::function<void()>*>(&body),
+                               STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, nullptr);
+  if (thread == nullptr) return std::unexpected(os::last_os_error_text());
+  // The name is a help for debuggers only; older systems lack the call, which changes nothing.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
+    if (auto set = reinterpret_cast<SetDescription>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription"))))
+      set(thread, os::from_utf8(name).c_str());
+  ResumeThread(thread);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return {};
+}
+
+}  // namespace framewell_desktop::app

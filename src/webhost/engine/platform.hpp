@@ -1,0 +1,75 @@
+// What the engine needs of the operating system: the browser process and its pipe, the browser's
+// location, the process's own arguments, and the window system's hold on title, icon and size.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/native.hpp"
+
+namespace framewell_desktop::webhost::engine {
+
+// A started browser, optionally with its protocol pipe (commands in, answers and events out).
+class BrowserProcess {
+ public:
+  virtual ~BrowserProcess() = default;
+  // Writes all bytes to the browser's command pipe.
+  virtual std::expected<void, std::string> send(std::string_view bytes) = 0;
+  enum class Read { Data, Nothing, Closed };
+  // Appends what the browser has written; waits up to wait_ms when nothing is there yet.
+  virtual Read receive(std::string& buffer, int wait_ms) = 0;
+  // Closes our ends of the pipe, which tells the browser to end.
+  virtual void close_pipe() = 0;
+  // True once the process has ended (reaped), waiting up to timeout_ms for it.
+  virtual bool wait_exit(int timeout_ms) = 0;
+  virtual void kill() = 0;
+  virtual std::int64_t pid() const = 0;
+};
+
+// Starts the program with the arguments; with_pipe hands it the protocol pipe as well.
+std::expected<std::unique_ptr<BrowserProcess>, std::string> launch_browser(const os::Path& program,
+                                                                           const std::vector<std::string>& arguments,
+                                                                           bool with_pipe);
+
+// The variable that names the browser program to use instead of the system's.
+inline constexpr std::string_view browser_override_variable = "ORVIK_WEBHOST_BROWSER";
+std::expected<os::Path, std::string> find_browser();
+
+// This process's command-line arguments as UTF-8 text (ill-formed parts replaced).
+std::vector<std::string> process_arguments();
+
+// Whether windows can be shown at all; the error says why not.
+std::expected<void, std::string> check_display();
+
+struct Decoration {
+  std::string title;
+  std::vector<std::uint8_t> icon_rgba;  // straight alpha
+  std::uint32_t icon_width = 0, icon_height = 0;
+  std::optional<std::pair<int, int>> min_size;  // in window-system pixels, whole window
+};
+
+// Holds title, icon and minimum size on the browser's native windows, putting them back when the
+// browser changes them.
+class WindowDecorator {
+ public:
+  virtual ~WindowDecorator() = default;
+  // Looks for the window of process `pid` whose title is `token`, from now on in every pump.
+  virtual void track(const std::string& label, const std::string& token, std::int64_t pid, Decoration decoration) = 0;
+  virtual void untrack(const std::string& label) = 0;
+  virtual bool found(const std::string& label) const = 0;
+  // The native window's size in pixels, once found.
+  virtual std::optional<std::pair<int, int>> window_size(const std::string& label) = 0;
+  virtual void set_min_size(const std::string& label, std::pair<int, int> size) = 0;
+  virtual void pump() = 0;
+};
+
+// Nothing where the platform has no such hold (the window's own engine keeps these there).
+std::unique_ptr<WindowDecorator> make_window_decorator();
+
+}  // namespace framewell_desktop::webhost::engine

@@ -1,0 +1,215 @@
+// The X11 hold on the browser's windows: title, icon and minimum size, put back whenever the
+// browser rewrites them (it sets its own title and icon on every navigation).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <map>
+
+#include "os/env.hpp"
+#include "webhost/engine/platform.hpp"
+
+namespace framewell_desktop::webhost::engine {
+namespace {
+
+// Windows come and go under us; a request about a window that has just gone is no reason to end.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+class X11Decorator : public WindowDecorator {
+ public:
+  explicit X11Decorator(Display* display) : dpy_(display) {
+    XSetErrorHandler(ignore_x_errors);
+    net_wm_pid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
+    net_wm_name_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
+    utf8_string_ = XInternAtom(dpy_, "UTF8_STRING", False);
+  }
+  ~X11Decorator() override { XCloseDisplay(dpy_); }
+
+  void track(const std::string& label, const std::string& token, std::int64_t pid, Decoration decoration) override {
+    Tracked t;
+    t.token = token;
+    t.pid = pid;
+    t.deco = std::move(decoration);
+    if (!t.deco.icon_rgba.empty()) {
+      // _NET_WM_ICON: width, height, then one ARGB value a pixel (non-premultiplied), each a CARDINAL.
+      const auto& px = t.deco.icon_rgba;
+      t.icon.push_back(t.deco.icon_width);
+      t.icon.push_back(t.deco.icon_height);
+      for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+        t.icon.push_back((static_cast<unsigned long>(px[i + 3]) << 24) | (static_cast<unsigned long>(px[i]) << 16) |
+                         (static_cast<unsigned long>(px[i + 1]) << 8) | px[i + 2]);
+    }
+    windows_[label] = std::move(t);
+  }
+
+  void untrack(const std::string& label) override { windows_.erase(label); }
+
+  bool found(const std::string& label) const override {
+    auto it = windows_.find(label);
+    return it != windows_.end() && it->second.xid != 0;
+  }
+
+  std::optional<std::pair<int, int>> window_size(const std::string& label) override {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.xid == 0) return std::nullopt;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy_, it->second.xid, &attrs)) return std::nullopt;
+    return std::pair{attrs.width, attrs.height};
+  }
+
+  void set_min_size(const std::string& label, std::pair<int, int> size) override {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    it->second.deco.min_size = size;
+    apply(it->second);
+  }
+
+  void pump() override {
+    for (auto& [label, t] : windows_)
+      if (t.xid == 0) search(t);
+    while (XPending(dpy_) > 0) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      for (auto& [label, t] : windows_) {
+        if (t.xid == 0 || ev.xany.window != t.xid) continue;
+        if (ev.type == DestroyNotify) t.xid = 0;
+        else if (ev.type == PropertyNotify) apply(t);
+      }
+    }
+  }
+
+ private:
+  struct Tracked {
+    std::string token;
+    std::int64_t pid = 0;
+    Decoration deco;
+    std::vector<unsigned long> icon;
+    Window xid = 0;
+  };
+
+  std::optional<std::string> text_property(Window w, Atom property, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, property, 0, 65536, False, type, &actual, &format, &count, &after, &data) != Success)
+      return std::nullopt;
+    std::optional<std::string> out;
+    if (data != nullptr && actual == type && format == 8) out = std::string(reinterpret_cast<char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+
+  std::optional<long> pid_of(Window w) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, net_wm_pid_, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after, &data) !=
+        Success)
+      return std::nullopt;
+    std::optional<long> out;
+    if (data != nullptr && format == 32 && count == 1) out = *reinterpret_cast<long*>(data);
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+
+  bool matches(Window w, const Tracked& t) {
+    auto pid = pid_of(w);
+    if (!pid || *pid != t.pid) return false;
+    auto name = text_property(w, net_wm_name_, utf8_string_);
+    if (!name) name = text_property(w, XA_WM_NAME, utf8_string_);
+    if (!name) name = text_property(w, XA_WM_NAME, XA_STRING);
+    return name && *name == t.token;
+  }
+
+  // Top-level windows sit under the root, or one level deeper under a window manager's frame.
+  Window find_in(Window parent, const Tracked& t, int depth) {
+    Window root_return, parent_return;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, parent, &root_return, &parent_return, &children, &count)) return 0;
+    Window hit = 0;
+    for (unsigned int i = 0; i < count && hit == 0; ++i)
+      if (matches(children[i], t)) hit = children[i];
+    for (unsigned int i = 0; i < count && hit == 0 && depth > 0; ++i) hit = find_in(children[i], t, depth - 1);
+    if (children != nullptr) XFree(children);
+    return hit;
+  }
+
+  void search(Tracked& t) {
+    const Window w = find_in(DefaultRootWindow(dpy_), t, 2);
+    if (w == 0) return;
+    t.xid = w;
+    XSelectInput(dpy_, w, PropertyChangeMask | StructureNotifyMask);
+    apply(t);
+  }
+
+  // Writes each property only when it differs, so our own change notices end here.
+  void apply(Tracked& t) {
+    if (t.xid == 0) return;
+    const std::string& title = t.deco.title;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    if (text_property(t.xid, net_wm_name_, utf8_string_) != title)
+      XChangeProperty(dpy_, t.xid, net_wm_name_, utf8_string_, 8, PropModeReplace, bytes, static_cast<int>(title.size()));
+    if (text_property(t.xid, XA_WM_NAME, utf8_string_) != title)
+      XChangeProperty(dpy_, t.xid, XA_WM_NAME, utf8_string_, 8, PropModeReplace, bytes, static_cast<int>(title.size()));
+    if (!t.icon.empty() && current_icon(t.xid) != t.icon)
+      XChangeProperty(dpy_, t.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(t.icon.data()), static_cast<int>(t.icon.size()));
+    if (t.deco.min_size) {
+      XSizeHints hints{};
+      long supplied = 0;
+      XGetWMNormalHints(dpy_, t.xid, &hints, &supplied);
+      const auto [w, h] = *t.deco.min_size;
+      if (!(hints.flags & PMinSize) || hints.min_width != w || hints.min_height != h) {
+        hints.flags |= PMinSize;
+        hints.min_width = w;
+        hints.min_height = h;
+        XSetWMNormalHints(dpy_, t.xid, &hints);
+      }
+    }
+    XFlush(dpy_);
+  }
+
+  std::vector<unsigned long> current_icon(Window w) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(dpy_, w, net_wm_icon_, 0, 1 << 20, False, XA_CARDINAL, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32) {
+      auto* values = reinterpret_cast<unsigned long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+
+  Display* dpy_;
+  Atom net_wm_pid_, net_wm_name_, net_wm_icon_, utf8_string_;
+  std::map<std::string, Tracked> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowDecorator> make_window_decorator() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return nullptr;
+  return std::make_unique<X11Decorator>(dpy);
+}
+
+std::expected<void, std::string> check_display() {
+  auto display = os::env_var("DISPLAY");
+  if (!display || display->empty()) return std::unexpected(std::string("the DISPLAY variable is not set"));
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return std::unexpected("cannot open the X display \"" + *display + "\"");
+  XCloseDisplay(dpy);
+  return {};
+}
+
+}  // namespace framewell_desktop::webhost::engine
