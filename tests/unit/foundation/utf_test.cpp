@@ -24,3 +24,19 @@ TEST(Utf, Utf8Validity) {
   for (const auto& c : cases) EXPECT_EQ(fw::is_valid_utf8(c.bytes), c.valid) << c.bytes;
   EXPECT_EQ(fw::utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
+
+TEST(Utf, TrailingWhiteSpaceIsRemovedAsUnicodeDefinesIt) {
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"Access is denied.\r\n", "Access is denied."},
+      {"text \t\v\f", "text"},
+      {"Acc\xC3\xA8s refus\xC3\xA9.\xC2\xA0\xE3\x80\x80\xE2\x80\xA8", "Acc\xC3\xA8s refus\xC3\xA9."},  // NBSP, ideographic space, line separator
+      {"kept\xE2\x80\x8B", "kept\xE2\x80\x8B"},  // zero-width space is no white space
+      {" \r\n", ""},
+      {" leading kept", " leading kept"},
+  };
+  for (auto c : cases) {
+    fw::trim_end_white_space(c.in);
+    EXPECT_EQ(c.in, c.out);
+  }
+}

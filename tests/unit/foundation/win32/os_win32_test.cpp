@@ -1,0 +1,70 @@
+// Windows-only behaviour of the OS layer: UTF-16 values, message tables, extended-length paths.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "app/startup.hpp"
+#include "os/env.hpp"
+#include "os/error.hpp"
+#include "os/fs.hpp"
+#include "os/path.hpp"
+#include "unit/foundation/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+namespace os = framewell_desktop::os;
+
+namespace {
+
+TEST(WinEnv, UnpairedSurrogateCountsAsAbsentButRawReadsIt) {
+  const std::wstring value = {L'o', L'k', wchar_t(0xD83D), L'x'};
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"ORVIK_FOUNDATION_UNITS", value.c_str()));
+  EXPECT_EQ(os::env_var("ORVIK_FOUNDATION_UNITS"), std::nullopt);
+  EXPECT_EQ(os::env_var_raw("ORVIK_FOUNDATION_UNITS"), value);
+}
+
+TEST(WinErrorText, CodesFormsAndFallback) {
+  // Message words differ between systems (and under Wine); the forms and codes do not.
+  const std::string not_found = os::os_error_text(ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(not_found.ends_with(" (os error 2)")) << not_found;
+  EXPECT_EQ(not_found.find('\r'), std::string::npos) << not_found;
+
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(os::last_os_error_text().ends_with(" (os error 5)"));
+
+  // A code no message table knows.
+  const std::string unknown = os::os_error_text(static_cast<std::int32_t>(0xE0001234u));
+  EXPECT_TRUE(unknown.starts_with("OS Error -536866252 (FormatMessageW() returned error ")) << unknown;
+  EXPECT_TRUE(unknown.ends_with(")")) << unknown;
+}
+
+TEST(WinPaths, ExtendedLengthFolderListsAndFindsRuntime) {
+  foundation_test::TempFolder root;
+  root.make_file("app/resources/cef/libcef.dll");
+  const auto bin = root.make_dir("app/bin");
+  // After "\\?\" only "\" separates, so the folder is written with "\" throughout.
+  const os::Path e = L"\\\\?\\" + fs::absolute(bin).make_preferred().native();
+  ASSERT_TRUE(os::path_exists(e));
+  // "../resources/cef" is resolved while joining: the system would not resolve it after "\\?\".
+  const os::Path candidate = os::path_join(e, "../resources/cef");
+  EXPECT_EQ(candidate, L"\\\\?\\" + fs::absolute(root.path() / "app").make_preferred().native() + L"\\resources\\cef");
+  EXPECT_TRUE(framewell_desktop::app::has_cef_runtime(candidate));
+
+  root.make_file("app/bin/entry");
+  auto listing = os::read_dir_owned(e);
+  ASSERT_TRUE(listing.has_value()) << listing.error();
+  auto entry = listing->next();
+  ASSERT_TRUE(entry && entry->has_value());
+  EXPECT_EQ((*entry)->path, e + L"\\entry");
+  EXPECT_TRUE(os::path_exists((*entry)->path));
+}
+
+TEST(WinPaths, TemporaryFolderEndsInSeparator) {
+  const os::Path t = os::temp_dir();
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.back(), L'\\');
+  EXPECT_TRUE(os::path_exists(t));
+}
+
+}  // namespace
