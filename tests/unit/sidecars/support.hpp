@@ -1,0 +1,184 @@
+// Shared helpers of the sidecar tests: temporary folders, environment overrides, the helper
+// child program, small loopback servers and the stand-in Node server.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <vector>
+#include <string>
+#include <thread>
+
+#include "os/env.hpp"
+#include "os/fs.hpp"
+#include "os/native.hpp"
+#include "os/net.hpp"
+#include "os/path.hpp"
+#include "os/process.hpp"
+#include "sidecars/record.hpp"
+#include "webhost/app.hpp"
+
+namespace sidecar_test {
+
+namespace os = framewell_desktop::os;
+using namespace std::chrono_literals;
+
+// A fresh folder of the test's own under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = os::path_join(os::temp_dir(), "orvik-sidecar-test-" + std::to_string(rd()) + std::to_string(rd()));
+    (void)os::create_dir_all(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(path_), ec);
+  }
+  const os::Path& path() const { return path_; }
+  os::Path operator/(std::string_view rel) const { return os::path_join(path_, rel); }
+
+ private:
+  os::Path path_;
+};
+
+// Sets (or removes) a variable of the test process and puts the old value back afterwards.
+class EnvOverride {
+ public:
+  EnvOverride(std::string name, std::optional<os::NativeString> value) : name_(std::move(name)) {
+    old_ = os::env_var_raw(name_);
+    apply(value);
+  }
+  EnvOverride(std::string name, const char* utf8) : EnvOverride(std::move(name), std::optional(os::from_utf8(utf8))) {}
+  ~EnvOverride() { apply(old_); }
+
+ private:
+  void apply(const std::optional<os::NativeString>& v) {
+    if (v)
+      (void)os::set_env_var(name_, *v);
+    else
+      (void)os::unset_env_var(name_);
+  }
+  std::string name_;
+  std::optional<os::NativeString> old_;
+};
+
+inline std::string utf8(const os::Path& p) { return os::to_utf8_lossy(p); }
+
+inline std::string read_text(const os::Path& p) { return os::read_file(p).value_or(std::string("<unreadable>")); }
+
+inline os::Path bin_dir() { return *os::path_parent(*os::current_exe_path()); }
+
+// The helper program beside the test binaries (tests/programs/sidecar_child.cpp).
+inline os::Path child_program() {
+  return os::path_join(bin_dir(), "sidecar_child" + std::string(os::exe_suffix));
+}
+
+// A folder of the source tree in the platform's path form.
+inline os::Path source_path(std::string_view rel) {
+  std::string p = std::string(FW_SOURCE_DIR) + "/" + std::string(rel);
+#ifdef _WIN32
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  p = "Z:" + p;  // the Unix root as Wine maps it
+#endif
+  return os::from_utf8(p);
+}
+
+// Starts the helper program in the given mode with no output, input or environment changes.
+inline os::ChildProcess launch_child(const std::string& mode) {
+  os::LaunchRequest r;
+  r.program = child_program();
+  r.args = {mode};
+  r.working_dir = bin_dir();
+  auto child = os::launch_process(r);
+  if (!child) throw std::runtime_error("cannot start the helper program: " + child.error());
+  return std::move(*child);
+}
+
+// A helper child that is ended when the test is over, whatever happened.
+struct Running {
+  os::ChildProcess child;
+  explicit Running(os::ChildProcess c) : child(std::move(c)) {}
+  explicit Running(const std::string& mode) : child(launch_child(mode)) {}
+  ~Running() {
+    (void)child.terminate();
+    (void)child.wait();
+  }
+};
+
+// A child that has already ended with the given code.
+inline os::ChildProcess ended_child(unsigned code) {
+  os::ChildProcess c = launch_child("exit:" + std::to_string(code));
+  (void)c.wait();
+  return c;
+}
+
+// A loopback server on a port of the system's choosing that treats each connection, one after
+// another, with the given behaviour until it is discarded.
+class TinyServer {
+ public:
+  using Behaviour = std::function<void(os::Socket&)>;
+  explicit TinyServer(Behaviour behaviour) : listener_(*os::net::listen_loopback(0, 16)) {
+    port_ = *os::net::local_port(listener_);
+    thread_ = std::thread([this, behaviour = std::move(behaviour)] {
+      while (!stop_) {
+        auto conn = os::net::accept_connection(listener_);
+        if (!conn || stop_) break;
+        ++connections_;
+        behaviour(*conn);
+      }
+    });
+  }
+  ~TinyServer() {
+    stop_ = true;
+    (void)os::net::connect_loopback(port_, 1000ms);  // wakes the accept
+    thread_.join();
+  }
+  std::uint16_t port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  os::Socket listener_;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// Reads the request (one receive is enough for the 45 bytes), then sends the reply.
+inline TinyServer::Behaviour reply(std::string bytes) {
+  return [bytes = std::move(bytes)](os::Socket& s) {
+    (void)os::net::receive_once(s, 1024);
+    (void)os::net::send_all(s, bytes);
+  };
+}
+
+// An application handle with an empty Sidecars record registered, as the shell sets it up.
+inline framewell_desktop::webhost::AppHandle app_with_record() {
+  auto builder = framewell_desktop::webhost::new_app_builder();
+  framewell_desktop::webhost::register_managed_state(builder, framewell_desktop::Sidecars{});
+  return framewell_desktop::webhost::make_engineless_app_handle(std::move(builder), {});
+}
+
+inline std::vector<os::ChildProcess>& stored(const framewell_desktop::webhost::AppHandle& app) {
+  // Tests run on one thread; the list is read after the code under test has let go of it.
+  auto& record = framewell_desktop::webhost::get_managed_state<framewell_desktop::Sidecars>(app);
+  return *record.children.lock();
+}
+
+// Polls until the condition holds or the time is up.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+}  // namespace sidecar_test
