@@ -6,7 +6,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+// glibc 2.36 declares these without C linkage for C++ callers.
+extern "C" {
 #include <sys/pidfd.h>
+}
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
