@@ -45,7 +45,13 @@ static int run(const std::vector<std::string>& args) {
 }
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
 int wmain(int argc, wchar_t** argv) {
+  // Bytes as written, like the Node runtime: no line-end translation.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(os::to_utf8_lossy(argv[i]));
   return run(args);

@@ -23,6 +23,21 @@ void reset_connection(os::Socket& s) {
   s.reset();
 }
 
+// Like reply(), but gives up sending after a while: the prober reads 64 bytes and goes away,
+// and not every socket layer wakes a blocked sender when the peer closes.
+TinyServer::Behaviour reply_large(std::string bytes) {
+  return [bytes = std::move(bytes)](os::Socket& s) {
+#ifdef _WIN32
+    const DWORD limit = 2000;
+#else
+    const timeval limit{2, 0};
+#endif
+    setsockopt(s.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+    (void)os::net::receive_once(s, 1024);
+    (void)os::net::send_all(s, bytes);
+  };
+}
+
 std::string result_text(const std::expected<void, std::string>& r) { return r ? "healthy" : r.error(); }
 
 struct AnswerCase {
@@ -39,12 +54,12 @@ TEST(HealthWait, OneProbeDecidesByTheFirstTwelveBytesOfOneReceive) {
       {"HTTP/1.1 200", reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), true},
       {"HTTP/1.0 200", reply("HTTP/1.0 200 OK\r\n\r\n"), true},
       {"exactly twelve bytes", reply("HTTP/1.1 200"), true},
-      {"healthy megabyte", reply("HTTP/1.1 200 OK\r\n\r\n" + megabyte), true},
+      {"healthy megabyte", reply_large("HTTP/1.1 200 OK\r\n\r\n" + megabyte), true},
       {"other status", reply("HTTP/1.1 503 Service Unavailable\r\n\r\n"), false},
       {"other version", reply("HTTP/2.0 200 OK\r\n\r\n"), false},
       {"lower case", reply("http/1.1 200 ok\r\n\r\n"), false},
       {"one byte", reply("H"), false},
-      {"junk megabyte", reply(megabyte), false},
+      {"junk megabyte", reply_large(megabyte), false},
       {"closed without a byte", [](os::Socket& s) { (void)os::net::receive_once(s, 1024); }, false},
       {"reset", [](os::Socket& s) { (void)os::net::receive_once(s, 1024); reset_connection(s); }, false},
       {"first eleven bytes, rest later",
