@@ -8,7 +8,7 @@
 #endif
 
 #include "sidecars/health.hpp"
-#include "support.hpp"
+#include "unit/sidecars/support.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "sidecars/record.hpp"
-#include "support.hpp"
+#include "unit/sidecars/support.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sidecars/spawn.hpp"
-#include "support.hpp"
+#include "unit/sidecars/support.hpp"
 
 namespace {
 

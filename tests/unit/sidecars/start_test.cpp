@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sidecars/start.hpp"
-#include "support.hpp"
+#include "unit/sidecars/support.hpp"
 
 namespace {
 

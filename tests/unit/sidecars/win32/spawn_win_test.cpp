@@ -1,0 +1,93 @@
+// Windows launch behaviour: the log file's sharing, environment name case, status codes with
+// the top bit set, and batch files through the command interpreter.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "sidecars/health.hpp"
+#include "sidecars/spawn.hpp"
+#include "unit/sidecars/support.hpp"
+
+namespace {
+
+using namespace sidecar_test;
+using framewell_desktop::spawn_sidecar;
+
+os::Win32Handle hold_open(const os::Path& path, DWORD share) {
+  return os::Win32Handle(::CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, 0, nullptr));
+}
+
+TEST(SpawnSidecarWindows, LogHeldWithWriteSharingIsStillEmptied) {
+  TempDir tmp;
+  const os::Path log = tmp / "server.log";
+  ASSERT_TRUE(os::write_file(log, "earlier output\n"));
+  auto other = hold_open(log, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_TRUE(other.valid());
+  auto child = spawn_sidecar(child_program(), tmp.path(), "streams", {}, log);
+  ASSERT_TRUE(child.has_value()) << child.error();
+  ASSERT_TRUE(child->wait().has_value());
+  EXPECT_EQ(read_text(log), "out 1\nerr 1\nout 2\nerr 2\nout 3\nerr 3\n");
+}
+
+TEST(SpawnSidecarWindows, LogHeldWithoutWriteSharingFailsWithSharingViolation) {
+  TempDir tmp;
+  const os::Path log = tmp / "server.log";
+  ASSERT_TRUE(os::write_file(log, "kept\n"));
+  auto other = hold_open(log, FILE_SHARE_READ);
+  ASSERT_TRUE(other.valid());
+  auto child = spawn_sidecar(child_program(), tmp.path(), "streams", {}, log);
+  ASSERT_FALSE(child.has_value());
+  EXPECT_TRUE(child.error().starts_with("log " + utf8(log) + ": ")) << child.error();
+  EXPECT_TRUE(child.error().ends_with("(os error 32)")) << child.error();
+  other.reset();
+  EXPECT_EQ(read_text(log), "kept\n");
+}
+
+TEST(SpawnSidecarWindows, InheritedPathKeepsItsLetterCaseAndTakesTheNewValue) {
+  TempDir tmp;
+  const auto saved = os::env_var_raw("PATH");
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", nullptr));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"Path", L"C:\\inherited"));
+  auto child = spawn_sidecar(child_program(), tmp.path(), "report", {{"PATH", "C:\\from-the-shell"}}, tmp / "r.log");
+  ::SetEnvironmentVariableW(L"Path", nullptr);
+  if (saved) ::SetEnvironmentVariableW(L"PATH", saved->c_str());
+  ASSERT_TRUE(child.has_value()) << child.error();
+  ASSERT_TRUE(child->wait().has_value());
+  const std::string out = read_text(tmp / "r.log");
+  EXPECT_NE(out.find("\nenv:Path=C:\\from-the-shell\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("env:PATH="), std::string::npos) << out;
+}
+
+TEST(SpawnSidecarWindows, StatusCodeWithTopBitSetIsShownInHex) {
+  os::ChildProcess web = ended_child(0xC0000005u);
+  Running mcp("sleep");
+  auto listener = os::net::listen_loopback(0, 1);
+  ASSERT_TRUE(listener.has_value());
+  const std::uint16_t port = *os::net::local_port(*listener);
+  listener->reset();
+  auto r = framewell_desktop::wait_for_health(port, web, mcp.child);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "sidecar exited early with exit code: 0xc0000005");
+}
+
+TEST(SpawnSidecarWindows, BatchFileRunsThroughTheInterpreterWithItsArguments) {
+  TempDir tmp;
+  const os::Path batch = tmp / "run node.cmd";
+  ASSERT_TRUE(os::write_file(batch, "@echo off\r\necho batch [%~1] [%~2] [%~3]\r\n"));
+  auto child = spawn_sidecar(batch, tmp.path(), "scripts/mcp-server.ts", {}, tmp / "b.log");
+  ASSERT_TRUE(child.has_value()) << child.error();
+  auto status = child->wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(read_text(tmp / "b.log"), "batch [--import] [tsx] [scripts/mcp-server.ts]\r\n");
+}
+
+TEST(SpawnSidecarWindows, BatchFileWithAnUnsafeArgumentIsRefused) {
+  TempDir tmp;
+  const os::Path batch = tmp / "run.bat";
+  ASSERT_TRUE(os::write_file(batch, "@echo off\r\n"));
+  auto child = spawn_sidecar(batch, tmp.path(), "%PATH%.ts", {}, tmp / "b.log");
+  ASSERT_FALSE(child.has_value());
+  EXPECT_TRUE(child.error().starts_with("spawn %PATH%.ts: batch file argument")) << child.error();
+}
+
+}  // namespace
