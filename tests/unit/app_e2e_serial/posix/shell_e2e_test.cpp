@@ -1,0 +1,238 @@
+// The installed shell end to end: real Chromium on a private X server, real node sidecars, the
+// editor or the error page in window "main", and the sidecars ended when the window closes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "app/setup.hpp"
+#include "e2e/support/loopback_http.hpp"
+#include "e2e/support/shell_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Where the runs leave their pictures for a person to look at.
+const std::string editor_screenshot = "/tmp/orvik-e2e-editor.png";
+const std::string error_page_screenshot = "/tmp/orvik-e2e-error-page.png";
+
+class InstalledShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(layout / "orvik-desktop")) << "no installed layout at " << layout;
+    ASSERT_FALSE(dir.str().empty());
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    shell.reset();
+    fwtest::kill_marked(marker);
+  }
+
+  // Starts the installed shell (or another copy of it) with the run's environment and the changes.
+  void start(std::map<std::string, std::optional<std::string>> changes, fs::path program = {}) {
+    if (program.empty()) program = layout / "orvik-desktop";
+    std::map<std::string, std::optional<std::string>> env = {
+        {"FW_E2E_MARKER", marker},
+        {"DISPLAY", display.name()},
+        {"FRAMEWELL_DATA_DIR", data_dir},
+        {"XDG_CACHE_HOME", dir / "cache"},
+        {"XDG_DATA_HOME", dir / "share"},
+        {"CEF_REMOTE_DEBUGGING_PORT", std::to_string(debug_port)},
+        {"FRAMEWELL_ATTACH_PORT", std::nullopt},
+        {"FRAMEWELL_NODE", std::nullopt},
+        {"FRAMEWELL_SERVER_ROOT", std::nullopt},
+        {"FRAMEWELL_DIAG", std::nullopt},
+        {"FRAMEWELL_DIAG_MP4", std::nullopt},
+    };
+    for (auto& [k, v] : changes) env[k] = v;
+    started_at = std::chrono::steady_clock::now();
+    shell.emplace(std::vector<std::string>{program.string()}, fwtest::environment_with(env), dir / "shell.out",
+                  dir / "shell.err", dir.str());
+    ASSERT_TRUE(shell->started());
+  }
+
+  std::vector<fwtest::ProcessInfo> shell_children() {
+    std::vector<fwtest::ProcessInfo> out;
+    for (auto& p : fwtest::processes_marked(marker))
+      if (p.parent == shell->pid()) out.push_back(p);
+    return out;
+  }
+
+  std::vector<fwtest::ProcessInfo> sidecars() {
+    std::vector<fwtest::ProcessInfo> out;
+    for (auto& p : shell_children())
+      if (!p.argv.empty() && p.argv[0].ends_with("framewell-node")) out.push_back(p);
+    return out;
+  }
+
+  // Closes window "main" as a user would, with the keyboard, and waits for the shell to end. The
+  // display is the test's own, so its one visible named window is the shell's.
+  std::optional<int> close_window_and_wait() {
+    const auto windows = display.windows_named(".");
+    if (windows.empty()) return std::nullopt;
+    const auto env = fwtest::environment_with({{"DISPLAY", display.name()}});
+    fwtest::Child focus({"/usr/bin/xdotool", "windowfocus", "--sync", windows.front()}, env, "/dev/null", "/dev/null");
+    focus.wait_for_exit(10s);
+    fwtest::Child key({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+w"}, env, "/dev/null", "/dev/null");
+    key.wait_for_exit(10s);
+    return shell->wait_for_exit(20s);
+  }
+
+  std::string stderr_text() { return fwtest::read_text(dir / "shell.err"); }
+
+  // The page's title replaces its address in the listing once the document is parsed; a moment
+  // more lets the fonts arrive before a picture is taken.
+  bool wait_until_painted(const std::string& url) {
+    const bool parsed = fwtest::wait_for_page(
+                            debug_port,
+                            [&](const fwtest::PageTarget& p) { return p.url == url && p.title == "Orvik Video Editor"; },
+                            20s)
+                            .has_value();
+    std::this_thread::sleep_for(1500ms);
+    return parsed;
+  }
+
+  fwtest::TempDir dir{"e2e"};
+  std::string marker = "fw-e2e-" + dir.path().filename().string();
+  fs::path layout = fwtest::installed_layout();
+  std::string data_dir = dir / "data";
+  fwtest::PrivateDisplay display{marker, dir};
+  std::uint16_t debug_port = fwtest::free_port();
+  std::optional<fwtest::Child> shell;
+  std::chrono::steady_clock::time_point started_at;
+};
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST_F(InstalledShell, ShowsTheEditorAndEndsBothSidecarsWhenTheWindowCloses) {
+  start({});
+  static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
+  const auto page = fwtest::wait_for_page(
+      debug_port, [](const fwtest::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s);
+  ASSERT_TRUE(page) << "no editor page; shell stderr:\n" << stderr_text();
+  const std::string port = std::regex_replace(page->url, editor, "$1");
+  EXPECT_TRUE(fwtest::http_get(static_cast<std::uint16_t>(std::stoi(port)), "/api/health"));
+
+  EXPECT_TRUE(fs::exists(fs::path(data_dir) / "logs" / "server.log"));
+  EXPECT_TRUE(fs::exists(fs::path(data_dir) / "logs" / "mcp.log"));
+  const auto running = sidecars();
+  ASSERT_EQ(running.size(), 2u);
+  std::vector<std::string> scripts;
+  for (const auto& p : running) scripts.push_back(p.argv.back());
+  std::sort(scripts.begin(), scripts.end());
+  EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/mcp-server.ts", "server.ts"}));
+  EXPECT_EQ(stderr_text().find("[framewell-desktop]"), std::string::npos);
+  EXPECT_FALSE(display.windows_named("^Orvik Video Editor 0\\.1\\.1$").empty()) << "no window with the product title";
+
+  EXPECT_TRUE(wait_until_painted(page->url));
+  EXPECT_TRUE(display.screenshot(editor_screenshot));
+
+  EXPECT_EQ(close_window_and_wait(), 0);
+  for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
+}
+
+TEST_F(InstalledShell, StartFailureShowsTheErrorPageAndWritesTheLine) {
+  // A copy of the shell without a server folder beside it, and a runtime that exits at once.
+  const fs::path bare = dir.path() / "bare";
+  fs::create_directories(bare);
+  fs::copy_file(layout / "orvik-desktop", bare / "orvik-desktop");
+  fs::create_symlink(fs::read_symlink(layout / "framewell-node"), bare / "framewell-node");
+  const std::string quitter = dir / "quitter.sh";
+  std::ofstream(quitter) << "#!/bin/sh\nexit 7\n";
+  fs::permissions(quitter, fs::perms::owner_all);
+
+  const struct {
+    const char* name;
+    fs::path program;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string failure;
+    std::string screenshot;
+  } cases[] = {
+      {"no server root", bare / "orvik-desktop", {}, "server resources not found at " + (bare / "server").string(),
+       error_page_screenshot},
+      {"runtime exits at once", layout / "orvik-desktop", {{"FRAMEWELL_NODE", quitter}},
+       "sidecar exited early with exit code: 7", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.env, c.program);
+    const std::string expected = framewell_desktop::app::to_data_url(
+        framewell_desktop::app::startup_error_page(c.failure, data_dir + "/logs"));
+    // The host's own placeholder page is a data URL too; the error page declares its charset.
+    const auto page = fwtest::wait_for_page(
+        debug_port, [](const fwtest::PageTarget& p) { return p.url.starts_with("data:text/html;charset=utf-8,"); }, 60s);
+    ASSERT_TRUE(page) << "no error page; shell stderr:\n" << stderr_text();
+    EXPECT_EQ(page->url, expected);
+    EXPECT_NE(stderr_text().find("[framewell-desktop] " + c.failure + "\n"), std::string::npos) << stderr_text();
+    if (!c.screenshot.empty()) {
+      EXPECT_TRUE(wait_until_painted(page->url));
+      EXPECT_TRUE(display.screenshot(c.screenshot));
+    }
+    EXPECT_EQ(close_window_and_wait(), 0);
+    shell.reset();
+  }
+}
+
+TEST_F(InstalledShell, AttachModeLoadsTheGivenPortAndStartsNothing) {
+  fwtest::LoopbackHttp server;
+  ASSERT_TRUE(server.listening());
+  server.route("/", {"text/html; charset=utf-8", "<!doctype html><title>attached</title><p>already running</p>", {}});
+  start({{"FRAMEWELL_ATTACH_PORT", std::to_string(server.port())}});
+  const std::string expected = server.origin() + "/";
+  const auto page = fwtest::wait_for_page(debug_port, [&](const fwtest::PageTarget& p) { return p.url == expected; }, 60s);
+  ASSERT_TRUE(page) << "the attached server's page was not loaded; shell stderr:\n" << stderr_text();
+  EXPECT_TRUE(sidecars().empty());
+  EXPECT_FALSE(fs::exists(fs::path(data_dir) / "logs"));
+  EXPECT_EQ(close_window_and_wait(), 0);
+}
+
+TEST_F(InstalledShell, AttachValueThatIsNoPortEndsTheShellWithItsReason) {
+  start({{"FRAMEWELL_ATTACH_PORT", "70000"}});
+  const auto code = shell->wait_for_exit(60s);
+  ASSERT_TRUE(code) << "the shell kept running";
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(stderr_text().find("invalid editor address http://127.0.0.1:70000: port number out of range"),
+            std::string::npos)
+      << stderr_text();
+}
+
+TEST_F(InstalledShell, CodecProbeReportsToTheCollectorOnPort3999) {
+  fwtest::LoopbackHttp collector(3999);
+  ASSERT_TRUE(collector.listening()) << "port 3999 is taken";
+  collector.route("/tiny.webm", {"video/webm", fwtest::read_text(FW_SOURCE_DIR "/tests/e2e/media/tiny.webm"), {}});
+  start({{"FRAMEWELL_DIAG", "1"}, {"FRAMEWELL_DIAG_MP4", collector.origin() + "/tiny.webm"}});
+  static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
+  ASSERT_TRUE(fwtest::wait_for_page(
+      debug_port, [](const fwtest::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
+      << stderr_text();
+  const auto listed = std::chrono::steady_clock::now();
+
+  const auto reports = [](const std::vector<fwtest::Received>& rs) {
+    std::vector<fwtest::Received> out;
+    for (const auto& r : rs)
+      if (r.method == "POST" && r.path == "/") out.push_back(r);
+    return out;
+  };
+  ASSERT_TRUE(collector.wait_until([&](const auto& rs) { return reports(rs).size() >= 2; }, 40s))
+      << "reports so far: " << reports(collector.received()).size();
+  const auto lines = reports(collector.received());
+  // The page is listed before its load ends, and the probe waits six seconds after the load.
+  EXPECT_GE(lines[0].at - listed, 5900ms);
+  EXPECT_LE(lines[0].at - listed, 20s);
+  EXPECT_TRUE(std::regex_match(lines[0].body, std::regex("FWDIAG sab=\\w+ iso=\\w+ h264=\\w+ aac=\\w+ vp9=\\w+ av1=\\w+ webgl2=\\w+")))
+      << lines[0].body;
+  ASSERT_TRUE(lines[1].body.starts_with(lines[0].body + " play=")) << lines[1].body;
+  EXPECT_TRUE(std::regex_search(lines[1].body, std::regex(" play=played rs=\\d w=64 err=none$"))) << lines[1].body;
+  EXPECT_EQ(close_window_and_wait(), 0);
+}
+
+}  // namespace
