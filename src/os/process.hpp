@@ -34,6 +34,14 @@ class ChildProcess {
       : process_(std::move(process)), main_thread_(std::move(main_thread)) {}
   ChildProcess(ChildProcess&&) noexcept = default;
   ChildProcess& operator=(ChildProcess&&) noexcept = default;
+  // Closes the process handle, the thread handle, then any pipe ends; never ends the process.
+  ~ChildProcess() {
+    process_.reset();
+    main_thread_.reset();
+    stdin_pipe.reset();
+    stdout_pipe.reset();
+    stderr_pipe.reset();
+  }
 
   std::optional<NativeHandle> stdin_pipe, stdout_pipe, stderr_pipe;
 
