@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/native.hpp"
@@ -36,6 +40,9 @@ static int run(const std::vector<std::string>& args) {
     for (const auto& a : args) std::printf("arg:%s\n", a.c_str());
     if (auto cwd = os::current_dir()) std::printf("cwd:%s\n", os::to_utf8_lossy(*cwd).c_str());
     std::printf("stdin:%s\n", std::getc(stdin) == EOF ? "eof" : "data");
+#ifndef _WIN32
+    std::printf("own-process-group:%s\n", ::getpgrp() == ::getpid() ? "yes" : "no");
+#endif
     for (const auto& [name, value] : os::env_snapshot())
       std::printf("env:%s=%s\n", os::to_utf8_lossy(name).c_str(), os::to_utf8_lossy(value).c_str());
     return 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "sidecars/health.hpp"
+#include "sidecars/spawn.hpp"
 #include "unit/sidecars/support.hpp"
 
 namespace {
@@ -32,6 +33,14 @@ TEST(ChildProcessPosix, StatusStaysReadableAfterTheFinalWait) {
   ASSERT_TRUE(again.has_value() && again->has_value());
   EXPECT_EQ(**again, waited.value());
   EXPECT_EQ(os::exit_status_text(**again), "exit code: 42");
+}
+
+TEST(SpawnSidecarPosix, ChildRunsInAProcessGroupOfItsOwn) {
+  TempDir tmp;
+  auto child = framewell_desktop::spawn_sidecar(child_program(), tmp.path(), "report", {}, tmp / "r.log");
+  ASSERT_TRUE(child.has_value()) << child.error();
+  ASSERT_TRUE(child->wait().has_value());
+  EXPECT_NE(read_text(tmp / "r.log").find("own-process-group:yes\n"), std::string::npos);
 }
 
 }  // namespace
