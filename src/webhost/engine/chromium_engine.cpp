@@ -86,15 +86,15 @@ class ChromiumEngine final : public Engine {
 
   std::expected<void, FrameworkError> start(EngineListener& listener) override {
     listener_ = &listener;
-    if (auto display = check_display(); !display)
-      return std::unexpected(FrameworkError{FrameworkError::Kind::NoDisplay, display.error()});
+    auto window_system = open_window_system();
+    if (!window_system) return std::unexpected(FrameworkError{FrameworkError::Kind::NoDisplay, window_system.error()});
+    decorator_ = std::move(*window_system);
     auto program = find_browser();
     if (!program) return std::unexpected(FrameworkError{FrameworkError::Kind::EngineStart, program.error()});
     program_ = *program;
     auto browser = launch_browser(program_, arguments_, true);
     if (!browser) return std::unexpected(FrameworkError{FrameworkError::Kind::EngineStart, browser.error()});
     browser_ = std::move(*browser);
-    decorator_ = make_window_decorator();
     // The first answer, whichever command it belongs to, tells that the browser is up.
     send("Browser.getVersion", Value(json::Object{}), {});
     json::Array permissions;
@@ -119,7 +119,8 @@ class ChromiumEngine final : public Engine {
       return std::unexpected(FrameworkError{FrameworkError::Kind::Engine, std::move(text)});
     };
     if (ended_) return fail("the browser engine has ended");
-    const std::string token = "orvik-window-" + std::to_string(++window_serial_) + "-" + std::to_string(browser_->pid());
+    // Letters and digits only: the browser keeps them unchanged in the native window's class.
+    const std::string token = "orvikwindow" + std::to_string(++window_serial_) + "x" + std::to_string(browser_->pid());
     const std::string placeholder = "data:text/html,<title>" + token + "</title>";
     Window& w = windows_[spec.label];
     w = Window{};
@@ -206,8 +207,10 @@ class ChromiumEngine final : public Engine {
 
     windows_[spec.label].navigated = true;
     windows_[spec.label].status_by_loader.clear();
-    if (auto nav = call("Page.navigate", Value(json::Object{{"url", spec.url}}), *session); !nav)
-      return fail("cannot load " + spec.url + ": " + nav.error());
+    // The answer comes only once the address has answered; a slow or failing server is the
+    // page's business (the browser shows its own error page), not a failure to open the window.
+    if (!send("Page.navigate", Value(json::Object{{"url", spec.url}}), *session))
+      return fail("the browser engine ended while the window opened");
     return {};
   }
 

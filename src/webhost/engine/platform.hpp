@@ -44,9 +44,6 @@ std::expected<os::Path, std::string> find_browser();
 // This process's command-line arguments as UTF-8 text (ill-formed parts replaced).
 std::vector<std::string> process_arguments();
 
-// Whether windows can be shown at all; the error says why not.
-std::expected<void, std::string> check_display();
-
 struct Decoration {
   std::string title;
   std::vector<std::uint8_t> icon_rgba;  // straight alpha
@@ -69,7 +66,8 @@ class WindowDecorator {
   virtual void pump() = 0;
 };
 
-// Nothing where the platform has no such hold (the window's own engine keeps these there).
-std::unique_ptr<WindowDecorator> make_window_decorator();
+// Connects to the window system; the error says why windows cannot be shown. The decorator is
+// null where the platform needs no such hold.
+std::expected<std::unique_ptr<WindowDecorator>, std::string> open_window_system();
 
 }  // namespace framewell_desktop::webhost::engine

@@ -4,8 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "os/env.hpp"
 #include "webhost/engine/platform.hpp"
@@ -119,6 +122,15 @@ class X11Decorator : public WindowDecorator {
   bool matches(Window w, const Tracked& t) {
     auto pid = pid_of(w);
     if (!pid || *pid != t.pid) return false;
+    // The class that the browser derives from the window's first address holds the token for
+    // the window's whole life; the title holds it only until the first navigation.
+    XClassHint hint{};
+    if (XGetClassHint(dpy_, w, &hint)) {
+      const bool hit = hint.res_name != nullptr && std::strstr(hint.res_name, t.token.c_str()) != nullptr;
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+      if (hit) return true;
+    }
     auto name = text_property(w, net_wm_name_, utf8_string_);
     if (!name) name = text_property(w, XA_WM_NAME, utf8_string_);
     if (!name) name = text_property(w, XA_WM_NAME, XA_STRING);
@@ -183,8 +195,9 @@ class X11Decorator : public WindowDecorator {
     if (XGetWindowProperty(dpy_, w, net_wm_icon_, 0, 1 << 20, False, XA_CARDINAL, &actual, &format, &count, &after,
                            &data) == Success &&
         data != nullptr && format == 32) {
+      // Xlib hands 32-bit items back as sign-extended longs; compare them as the 32 bits they are.
       auto* values = reinterpret_cast<unsigned long*>(data);
-      out.assign(values, values + count);
+      for (unsigned long i = 0; i < count; ++i) out.push_back(values[i] & 0xFFFFFFFFul);
     }
     if (data != nullptr) XFree(data);
     return out;
@@ -197,19 +210,15 @@ class X11Decorator : public WindowDecorator {
 
 }  // namespace
 
-std::unique_ptr<WindowDecorator> make_window_decorator() {
-  Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return nullptr;
-  return std::make_unique<X11Decorator>(dpy);
-}
-
-std::expected<void, std::string> check_display() {
+std::expected<std::unique_ptr<WindowDecorator>, std::string> open_window_system() {
   auto display = os::env_var("DISPLAY");
   if (!display || display->empty()) return std::unexpected(std::string("the DISPLAY variable is not set"));
-  Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return std::unexpected("cannot open the X display \"" + *display + "\"");
-  XCloseDisplay(dpy);
-  return {};
+  // A busy server now and then turns a connection away; a second try a moment later gets in.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (Display* dpy = XOpenDisplay(nullptr)) return std::make_unique<X11Decorator>(dpy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::unexpected("cannot open the X display \"" + *display + "\"");
 }
 
 }  // namespace framewell_desktop::webhost::engine

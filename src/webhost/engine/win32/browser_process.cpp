@@ -185,8 +185,8 @@ std::vector<std::string> process_arguments() {
   return out;
 }
 
-std::expected<void, std::string> check_display() { return {}; }
-
-std::unique_ptr<WindowDecorator> make_window_decorator() { return nullptr; }
+std::expected<std::unique_ptr<WindowDecorator>, std::string> open_window_system() {
+  return std::unique_ptr<WindowDecorator>();
+}
 
 }  // namespace framewell_desktop::webhost::engine
