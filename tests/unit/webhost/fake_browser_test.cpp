@@ -1,0 +1,137 @@
+// The engine's process and pipe plumbing against a stand-in browser: launch, Ready, a browser
+// that ends or sends broken messages, the command line it receives, and the start errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "display.hpp"
+#include "os/env.hpp"
+#include "os/fs.hpp"
+#include "os/path.hpp"
+#include "webhost/app.hpp"
+#include "webhost/engine_env.hpp"
+
+namespace framewell_desktop::webhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_display::ensure_test_display());
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() / ("webhost-fake-" + std::string(info->name()) + "-" +
+                                           std::to_string(std::hash<std::string>{}(
+                                               std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
+                                               std::to_string(fs::file_time_type::clock::now().time_since_epoch().count()))));
+    fs::create_directories(folder_);
+    identifier_ = "webhost-test-" + folder_.filename().string();
+    set("XDG_CACHE_HOME", folder_.string());
+    set("LOCALAPPDATA", folder_.string());
+    set(std::string(remote_debugging_port_variable), "0");
+    auto exe = os::current_exe_path();
+    ASSERT_TRUE(exe.has_value());
+    set("ORVIK_WEBHOST_BROWSER",
+        os::to_utf8_lossy(os::path_join(*os::path_parent(*exe), "fake_browser" + std::string(os::exe_suffix))));
+    set("FAKE_BROWSER_ARGS_FILE", (folder_ / "args.txt").string());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  static void set(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(os::set_env_var(name, os::from_utf8(value)).has_value());
+  }
+
+  std::expected<App, FrameworkError> build(std::vector<EngineSwitch> group = {}) {
+    AppBuilder builder = new_app_builder();
+    if (!group.empty()) add_engine_switch_group(builder, std::move(group));
+    GeneratedContext context;
+    context.config.identifier = identifier_;
+    return build_app(std::move(builder), std::move(context));
+  }
+
+  std::vector<std::string> recorded_arguments() {
+    std::ifstream in(folder_ / "args.txt");
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line) && line != "--") out.push_back(line);
+    return out;
+  }
+
+  // Runs the loop and lists every event but the idle ones.
+  static std::vector<std::string> run(App app) {
+    std::vector<std::string> events;
+    run_app(std::move(app), [&](const AppHandle&, AppRunEvent e) {
+      if (e.kind == RunEventKind::Ready) events.push_back("Ready");
+      if (e.kind == RunEventKind::ExitRequested) events.push_back("ExitRequested");
+      if (e.kind == RunEventKind::Exit) events.push_back("Exit");
+    });
+    return events;
+  }
+
+  fs::path folder_;
+  std::string identifier_;
+};
+
+TEST_F(FakeBrowser, ReadyFollowsTheFirstAnswerAndTheBrowsersEndEndsTheLoop) {
+  set("FAKE_BROWSER_MODE", "answer-then-die");
+  auto app = build({{"--user-agent", "UA/1"}, {"--flag", std::nullopt}, {"plain", std::nullopt}});
+  ASSERT_TRUE(app.has_value()) << describe_framework_error(app.error());
+  ::testing::internal::CaptureStderr();
+  const auto events = run(std::move(*app));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(events, (std::vector<std::string>{"Ready", "ExitRequested", "Exit"}));
+  EXPECT_NE(err.find("the browser engine ended"), std::string::npos) << err;
+
+  // The groups come first, in order, then the host's own switches with the cache folder.
+  const auto args = recorded_arguments();
+  ASSERT_GE(args.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.begin() + 4),
+            (std::vector<std::string>{"--user-agent=UA/1", "--flag", "plain"}));
+  const std::string cache = os::to_utf8_lossy(os::path_join(os::from_utf8((folder_ / identifier_).string()), "cef"));
+  EXPECT_NE(std::find(args.begin(), args.end(), "--user-data-dir=" + cache), args.end())
+      << ::testing::PrintToString(args);
+  EXPECT_TRUE(fs::is_directory(cache));
+  EXPECT_EQ(std::count_if(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--remote-debugging-port"); }), 0);
+#ifdef _WIN32
+  EXPECT_EQ(std::count_if(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--remote-debugging-io-pipes="); }), 1);
+#endif
+}
+
+TEST_F(FakeBrowser, MalformedAndTruncatedMessagesAreReportedNotFatal) {
+  set("FAKE_BROWSER_MODE", "garbage");
+  auto app = build();
+  ASSERT_TRUE(app.has_value()) << describe_framework_error(app.error());
+  ::testing::internal::CaptureStderr();
+  const auto events = run(std::move(*app));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(events, (std::vector<std::string>{"Ready", "ExitRequested", "Exit"}));
+  EXPECT_NE(err.find("ignoring a malformed message"), std::string::npos) << err;
+  EXPECT_NE(err.find("ended inside a message"), std::string::npos) << err;
+}
+
+TEST_F(FakeBrowser, ABrowserThatEndsBeforeAnsweringIsFatal) {
+  set("FAKE_BROWSER_MODE", "die");
+  EXPECT_EXIT(
+      {
+        auto app = build();
+        if (app) run(std::move(*app));
+      },
+      ::testing::ExitedWithCode(101), "the browser engine ended before it was ready");
+}
+
+TEST_F(FakeBrowser, AMissingBrowserIsABuildError) {
+  set("ORVIK_WEBHOST_BROWSER", (folder_ / "no-such-browser").string());
+  auto app = build();
+  ASSERT_FALSE(app.has_value());
+  const std::string text = describe_framework_error(app.error());
+  EXPECT_TRUE(text.starts_with("failed to start the browser engine: ")) << text;
+  EXPECT_NE(text.find("no-such-browser"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace framewell_desktop::webhost
