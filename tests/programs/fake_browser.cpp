@@ -95,9 +95,7 @@ std::string id_of(const std::string& message) {
   return message.substr(at + 5, end - at - 5);
 }
 
-}  // namespace
-
-int main() {
+int run() {
   const auto args = arguments();
   if (const char* file = std::getenv("FAKE_BROWSER_ARGS_FILE")) {
     std::ofstream out(file, std::ios::app);
@@ -133,3 +131,11 @@ int main() {
     }
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain() { return run(); }
+#else
+int main() { return run(); }
+#endif

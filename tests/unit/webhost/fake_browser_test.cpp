@@ -40,6 +40,7 @@ class FakeBrowser : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(folder_, ec);
+    if (!cache_folder_.empty()) fs::remove_all(cache_folder_, ec);
   }
 
   static void set(const std::string& name, const std::string& value) {
@@ -74,6 +75,7 @@ class FakeBrowser : public ::testing::Test {
   }
 
   fs::path folder_;
+  fs::path cache_folder_;  // the identifier's folder that the host made, wherever the system put it
   std::string identifier_;
 };
 
@@ -92,10 +94,15 @@ TEST_F(FakeBrowser, ReadyFollowsTheFirstAnswerAndTheBrowsersEndEndsTheLoop) {
   ASSERT_GE(args.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.begin() + 4),
             (std::vector<std::string>{"--user-agent=UA/1", "--flag", "plain"}));
-  const std::string cache = os::to_utf8_lossy(os::path_join(os::from_utf8((folder_ / identifier_).string()), "cef"));
-  EXPECT_NE(std::find(args.begin(), args.end(), "--user-data-dir=" + cache), args.end())
-      << ::testing::PrintToString(args);
-  EXPECT_TRUE(fs::is_directory(cache));
+  // The cache folder is "cef" in the identifier's folder of the local application-data folder.
+  const auto cache_arg = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--user-data-dir="); });
+  ASSERT_NE(cache_arg, args.end()) << ::testing::PrintToString(args);
+  const std::string cache = cache_arg->substr(16);
+  const std::string tail = os::to_utf8_lossy(os::path_join(os::from_utf8(identifier_), "cef"));
+  EXPECT_TRUE(cache.ends_with(tail)) << cache;
+  EXPECT_TRUE(fs::is_directory(fs::u8path(cache)));
+  EXPECT_NE(std::find(args.begin(), args.end(), "--log-file=" + os::to_utf8_lossy(os::path_join(os::from_utf8(cache), "cef.log"))), args.end());
+  cache_folder_ = fs::u8path(cache).parent_path();
   EXPECT_EQ(std::count_if(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--remote-debugging-port"); }), 0);
 #ifdef _WIN32
   EXPECT_EQ(std::count_if(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--remote-debugging-io-pipes="); }), 1);
