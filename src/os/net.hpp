@@ -14,7 +14,7 @@
 namespace framewell_desktop::os::net {
 
 // A listening IPv4 socket bound to 127.0.0.1 at the port (0: the system assigns one), without
-// any address-sharing option. The error is the operating-system error text.
+// any option that lets two listeners share the port. The error is the operating-system error text.
 std::expected<Socket, std::string> listen_loopback(std::uint16_t port, int backlog);
 
 // The port of the socket's local address when that address is IPv4 or IPv6.

@@ -33,6 +33,12 @@ std::expected<Socket, std::string> new_tcp_socket() {
 std::expected<Socket, std::string> listen_loopback(std::uint16_t port, int backlog) {
   auto s = new_tcp_socket();
   if (!s) return s;
+  // On Linux, SO_REUSEADDR does not let two listeners share a port (that takes SO_REUSEPORT);
+  // it only lets the bind pass while earlier connections of the port linger in TIME_WAIT, as a
+  // bind without sharing options does on Windows and as the sidecars' own listeners do. Without
+  // it every health probe would keep the web server's port unusable for a minute after exit.
+  const int on = 1;
+  (void)::setsockopt(s->get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const sockaddr_in addr = loopback(port);
   if (::bind(s->get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s->get(), backlog) != 0)
     return std::unexpected(last_os_error_text());

@@ -11,8 +11,7 @@ using framewell_desktop::pick_port;
 
 bool free_now(std::uint16_t port) { return os::net::listen_loopback(port, 1).has_value(); }
 
-// A port that cannot be bound (held by a listener, or on Linux still in TIME_WAIT from earlier
-// connections) is taken for the choice either way.
+// A port held by another program is taken for the choice either way.
 TEST(Ports, FreePreferredPortIsChosenAndNotHeld) {
   if (!free_now(3000)) GTEST_SKIP() << "port 3000 cannot be bound on this machine now";
   EXPECT_EQ(pick_port(3000), 3000);

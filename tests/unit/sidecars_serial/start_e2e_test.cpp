@@ -53,8 +53,7 @@ std::string fetch(std::uint16_t port, const std::string& path) {
 // Something accepts connections at the port.
 bool listening(std::uint16_t port) { return os::net::connect_loopback(port, 500ms).has_value(); }
 
-// A test listener could be opened at the port now. On Linux a port whose earlier connections
-// linger in TIME_WAIT cannot, since the choice uses no address-sharing option.
+// A test listener could be opened at the port now.
 bool bindable(std::uint16_t port) { return os::net::listen_loopback(port, 1).has_value(); }
 
 struct EndToEnd : testing::Test {
