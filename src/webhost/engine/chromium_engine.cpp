@@ -75,7 +75,8 @@ const char* const granted_permissions[] = {
     "audioCapture", "videoCapture", "notifications", "geolocation", "clipboardReadWrite", "clipboardSanitizedWrite",
     "midi", "midiSysex", "sensors", "displayCapture", "durableStorage", "backgroundSync", "idleDetection",
     "wakeLockScreen", "wakeLockSystem", "localFonts", "windowManagement", "storageAccess", "speakerSelection",
-    "keyboardLock", "pointerLock"};
+    "keyboardLock", "pointerLock", "localNetworkAccess", "localNetwork", "loopbackNetwork", "automaticFullscreen",
+    "capturedSurfaceControl", "cameraPanTiltZoom", "nfc", "periodicBackgroundSync", "ar", "vr", "topLevelStorageAccess"};
 
 class ChromiumEngine final : public Engine {
  public:

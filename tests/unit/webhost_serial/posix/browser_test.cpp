@@ -151,3 +151,97 @@ TEST_F(Browser, SizeMinimumTitleAndIconHoldOnTheNativeWindow) {
 
 }  // namespace
 }  // namespace framewell_desktop::browser_test
+
+namespace framewell_desktop::browser_test {
+namespace {
+
+class PageAssets : public AssetProvider {
+ public:
+  explicit PageAssets(std::string page) : page_(std::move(page)) {}
+  void asset_prepare() const override {}
+  std::optional<std::vector<std::uint8_t>> asset_lookup(std::string_view key) const override {
+    if (key != "/index.html") return std::nullopt;
+    return std::vector<std::uint8_t>(page_.begin(), page_.end());
+  }
+  std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> asset_entries() const override { return {}; }
+  std::vector<CspHashEntry> asset_csp_hashes(std::string_view) const override { return {}; }
+
+ private:
+  std::string page_;
+};
+
+// Calls the channel with good and bad messages; each answer is reported to the test's server.
+std::string channel_page(const std::string& report, const std::string& next) {
+  return "<!doctype html><script>\n"
+         "const R='" + report + "';let answers=0;\n"
+         "const send=(t)=>fetch(R+t+'&at='+location.host+'&q='+encodeURIComponent(location.search),{mode:'no-cors'});\n"
+         "window.__orvik_ipc_reply=(id,ok,v)=>{answers++;send('id='+id+'&ok='+ok+'&v='+encodeURIComponent(JSON.stringify(v)))"
+         ".then(()=>{if(answers===7&&!location.search&&'" + next + "')location.href='" + next + "';});};\n"
+         "const call=(m)=>__orvik_ipc(typeof m==='string'?m:JSON.stringify(m));\n"
+         "call({id:1,cmd:'plugin:app|name'});call({id:2,cmd:'plugin:app|version'});\n"
+         "call({id:3,cmd:'plugin:app|identifier'});call({id:4,cmd:'plugin:window|title'});\n"
+         "call({id:5,cmd:'mycommand'});call('{{garbage');call({id:7,cmd:42});\n"
+         "fetch('/nothing.js').then(r=>send('missing='+r.status));\n"
+         "</script>";
+}
+
+class Channel : public BrowserTest {};
+
+TEST_F(Channel, OnlyTheHostsOwnPagesInWindowMainMayCallAndGarbageGetsAnError) {
+  PageServer server({});
+  const std::string report = server.url("/report?");
+  const std::string remote_page =
+      "<script>window.__orvik_ipc_reply=(id,ok,v)=>fetch('/report?id='+id+'&ok='+ok+'&v='+"
+      "encodeURIComponent(JSON.stringify(v))+'&at='+location.host);"
+      "__orvik_ipc(JSON.stringify({id:11,cmd:'plugin:app|name'}));</script>";
+  PageServer remote({{"/remote", {200, remote_page}}});
+  GeneratedContext context = app::generated_context();
+  const std::string name = context.package_info.name;
+  context.assets = std::make_shared<PageAssets>(channel_page(report, remote.url("/remote")));
+  auto built = build_app(shell_builder([&](App& app) -> std::expected<void, std::string> {
+                           for (auto [label, url] : {std::pair{"main", "http://orvik.localhost/"},
+                                                     std::pair{"other", "http://orvik.localhost/index.html?other"}}) {
+                             WindowRequest w;
+                             w.label = label;
+                             w.url = url;
+                             w.title = label;
+                             auto made = create_webview_window(clone_app_handle(app), w);
+                             if (!made) return std::unexpected(describe_framework_error(made.error()));
+                           }
+                           return {};
+                         }),
+                         std::move(context));
+  ASSERT_TRUE(built.has_value()) << describe_framework_error(built.error());
+  run_with(std::move(*built), debug_port_, [&] {
+    remote.wait_for([](const auto& r) { return count_matching(r, "id=11") >= 1; });
+    server.wait_for([](const auto& r) { return count_matching(r, "q=?other") >= 8; }, 10s);
+    close_all_pages();
+  });
+
+  const auto reports = server.reports();
+  // The answer to call `id` in the window whose page address has the query `query`.
+  auto answer = [&](const std::string& id, const std::string& query) {
+    for (const auto& r : reports)
+      if (r.starts_with("id=" + id + "&") && r.ends_with("&q=" + query)) return r.substr(0, r.find("&at="));
+    return std::string("(none)");
+  };
+  const std::pair<std::string, std::string> from_main[] = {
+      {"1", "id=1&ok=true&v=\"" + name + "\""},
+      {"2", "id=2&ok=true&v=\"0.1.1\""},
+      {"3", "id=3&ok=true&v=\"" + std::string(app::app_identifier) + "\""},
+      {"4", "id=4&ok=false&v=\"Command plugin:window|title is not available in this host\""},
+      {"5", "id=5&ok=false&v=\"Command mycommand not found\""},
+      {"7", "id=7&ok=false&v=\"invalid message: expected an object with a text \\\"cmd\\\"\""},
+  };
+  for (const auto& [id, expected] : from_main) EXPECT_EQ(answer(id, ""), expected) << ::testing::PrintToString(reports);
+  EXPECT_TRUE(answer("null", "").starts_with("id=null&ok=false&v=\"invalid message: ")) << answer("null", "");
+  EXPECT_EQ(answer("1", "?other"), "id=1&ok=false&v=\"Command plugin:app|name not allowed by ACL\"");
+  EXPECT_EQ(count_matching(reports, "missing=404"), 2);
+  const auto remote_reports = remote.reports();
+  ASSERT_EQ(remote_reports.size(), 1u);
+  EXPECT_TRUE(remote_reports[0].starts_with("id=11&ok=false&v=\"Command plugin:app|name not allowed by ACL\""))
+      << remote_reports[0];
+}
+
+}  // namespace
+}  // namespace framewell_desktop::browser_test
