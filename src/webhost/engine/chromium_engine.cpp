@@ -23,7 +23,7 @@ using json::Value;
 
 // How long the pump waits for the browser when there is nothing to do: short enough not to be
 // noticed, long enough to keep an idle shell off the processor.
-constexpr int idle_wait_ms = 4;
+constexpr int idle_wait_ms = 10;
 constexpr int answer_timeout_ms = 15000;
 constexpr int window_open_timeout_ms = 20000;
 constexpr int native_window_timeout_ms = 5000;
@@ -196,7 +196,7 @@ class ChromiumEngine final : public Engine {
       deco.icon_rgba = spec.icon_rgba;
       deco.icon_width = spec.icon_width;
       deco.icon_height = spec.icon_height;
-      decorator_->track(spec.label, token, browser_->pid(), std::move(deco));
+      decorator_->track(spec.label, token, std::move(deco));
       const auto found_by = Clock::now() + std::chrono::milliseconds(native_window_timeout_ms);
       while (!decorator_->found(spec.label) && Clock::now() < found_by && !ended_ && windows_.contains(spec.label)) {
         step(idle_wait_ms);

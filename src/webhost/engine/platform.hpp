@@ -56,8 +56,9 @@ struct Decoration {
 class WindowDecorator {
  public:
   virtual ~WindowDecorator() = default;
-  // Looks for the window of process `pid` whose title is `token`, from now on in every pump.
-  virtual void track(const std::string& label, const std::string& token, std::int64_t pid, Decoration decoration) = 0;
+  // Looks for the browser's window that carries `token` (in its class or title), from now on in
+  // every pump.
+  virtual void track(const std::string& label, const std::string& token, Decoration decoration) = 0;
   virtual void untrack(const std::string& label) = 0;
   virtual bool found(const std::string& label) const = 0;
   // The native window's size in pixels, once found.

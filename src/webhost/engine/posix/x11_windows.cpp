@@ -23,17 +23,15 @@ class X11Decorator : public WindowDecorator {
  public:
   explicit X11Decorator(Display* display) : dpy_(display) {
     XSetErrorHandler(ignore_x_errors);
-    net_wm_pid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
     net_wm_name_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     utf8_string_ = XInternAtom(dpy_, "UTF8_STRING", False);
   }
   ~X11Decorator() override { XCloseDisplay(dpy_); }
 
-  void track(const std::string& label, const std::string& token, std::int64_t pid, Decoration decoration) override {
+  void track(const std::string& label, const std::string& token, Decoration decoration) override {
     Tracked t;
     t.token = token;
-    t.pid = pid;
     t.deco = std::move(decoration);
     if (!t.deco.icon_rgba.empty()) {
       // _NET_WM_ICON: width, height, then one ARGB value a pixel (non-premultiplied), each a CARDINAL.
@@ -86,7 +84,6 @@ class X11Decorator : public WindowDecorator {
  private:
   struct Tracked {
     std::string token;
-    std::int64_t pid = 0;
     Decoration deco;
     std::vector<unsigned long> icon;
     Window xid = 0;
@@ -105,23 +102,9 @@ class X11Decorator : public WindowDecorator {
     return out;
   }
 
-  std::optional<long> pid_of(Window w) {
-    Atom actual;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, w, net_wm_pid_, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after, &data) !=
-        Success)
-      return std::nullopt;
-    std::optional<long> out;
-    if (data != nullptr && format == 32 && count == 1) out = *reinterpret_cast<long*>(data);
-    if (data != nullptr) XFree(data);
-    return out;
-  }
-
+  // The token names the browser's process and the window's number, so it alone tells the window
+  // (the process that owns the window may be a child of the one we started, behind a wrapper).
   bool matches(Window w, const Tracked& t) {
-    auto pid = pid_of(w);
-    if (!pid || *pid != t.pid) return false;
     // The class that the browser derives from the window's first address holds the token for
     // the window's whole life; the title holds it only until the first navigation.
     XClassHint hint{};
@@ -204,7 +187,7 @@ class X11Decorator : public WindowDecorator {
   }
 
   Display* dpy_;
-  Atom net_wm_pid_, net_wm_name_, net_wm_icon_, utf8_string_;
+  Atom net_wm_name_, net_wm_icon_, utf8_string_;
   std::map<std::string, Tracked> windows_;
 };
 
