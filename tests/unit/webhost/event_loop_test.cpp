@@ -171,8 +171,6 @@ TEST(EventLoop, OnlyTheLastWindowToCloseRequestsExit) {
 TEST(EventLoop, WindowRequestsAreCheckedBeforeTheEngineSeesThem) {
   std::vector<std::string> errors;
   std::vector<engine::WindowSpec> seen;
-  IconImage icon;
-  static const std::vector<std::uint8_t> pixels(4 * 2 * 2, 7);
   Harness h(
       [&](App& app, std::vector<std::string>&) -> std::expected<void, std::string> {
         const AppHandle handle = clone_app_handle(app);

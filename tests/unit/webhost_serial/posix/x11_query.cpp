@@ -15,7 +15,6 @@ std::optional<XWindowFacts> find_window_titled(const std::string& title) {
   unsigned int count = 0;
   XQueryTree(dpy, DefaultRootWindow(dpy), &root_r, &parent_r, &children, &count);
   const Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
   const Atom net_icon = XInternAtom(dpy, "_NET_WM_ICON", False);
   auto text = [&](Window w, Atom prop) {
     Atom type;
