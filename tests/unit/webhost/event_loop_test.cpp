@@ -170,7 +170,6 @@ TEST(EventLoop, OnlyTheLastWindowToCloseRequestsExit) {
 
 TEST(EventLoop, WindowRequestsAreCheckedBeforeTheEngineSeesThem) {
   std::vector<std::string> errors;
-  std::vector<engine::WindowSpec> seen;
   Harness h(
       [&](App& app, std::vector<std::string>&) -> std::expected<void, std::string> {
         const AppHandle handle = clone_app_handle(app);
