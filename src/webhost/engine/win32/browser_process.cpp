@@ -185,8 +185,4 @@ std::vector<std::string> process_arguments() {
   return out;
 }
 
-std::expected<std::unique_ptr<WindowDecorator>, std::string> open_window_system() {
-  return std::unique_ptr<WindowDecorator>();
-}
-
 }  // namespace framewell_desktop::webhost::engine

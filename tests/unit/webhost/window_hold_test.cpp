@@ -1,0 +1,93 @@
+// The hold on the browser's native window: which title marks it, the icon's pixel order, the
+// size a too-small window grows to.
+#include "webhost/engine/window_hold.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace framewell_desktop::webhost::engine {
+namespace {
+
+TEST(WindowHold, TitleMarksTheWindowOnlyWhenItHoldsTheWholeToken) {
+  const struct {
+    std::u16string title;
+    std::string token;
+    bool holds;
+  } cases[] = {
+      {u"orvikwindow1x123", "orvikwindow1x123", true},
+      {u"orvikwindow1x123 - Microsoft Edge", "orvikwindow1x123", true},
+      {u"[orvikwindow1x123]", "orvikwindow1x123", true},
+      {u"\u00e9orvikwindow1x123\u2014", "orvikwindow1x123", true},
+      // Another shell's window whose browser number begins with ours.
+      {u"orvikwindow1x123", "orvikwindow1x12", false},
+      {u"orvikwindow11x12", "orvikwindow1x12", false},
+      {u"xorvikwindow1x12", "orvikwindow1x12", false},
+      // An embedded copy does not stop the search for a whole one further on.
+      {u"aorvikwindow1x12 orvikwindow1x12", "orvikwindow1x12", true},
+      {u"ORVIKWINDOW1X12", "orvikwindow1x12", false},
+      {u"orvikwindow1x1", "orvikwindow1x12", false},
+      {u"", "orvikwindow1x12", false},
+      {u"anything", "", false},
+      {u"", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(title_holds_token(c.title, c.token), c.holds)
+        << std::string(c.title.begin(), c.title.end()) << " / " << c.token;
+}
+
+TEST(WindowHold, IconPixelsSwapRedAndBlueAndKeepStraightAlphaAndRowOrder) {
+  // Two rows of two pixels; colour above alpha and a transparent pixel with colour must survive
+  // unchanged, since the icon's alpha is straight.
+  const std::vector<std::uint8_t> rgba = {
+      0xFF, 0x00, 0x00, 0xFF, /**/ 0x10, 0x20, 0x30, 0x08,  // top row
+      0xC0, 0xB0, 0xA0, 0x00, /**/ 0x01, 0x02, 0x03, 0x80,  // bottom row
+  };
+  const auto bgra = bgra_from_rgba(rgba, 2, 2);
+  ASSERT_TRUE(bgra.has_value());
+  const std::vector<std::uint8_t> expected = {
+      0x00, 0x00, 0xFF, 0xFF, /**/ 0x30, 0x20, 0x10, 0x08,
+      0xA0, 0xB0, 0xC0, 0x00, /**/ 0x03, 0x02, 0x01, 0x80,
+  };
+  EXPECT_EQ(*bgra, expected);
+}
+
+TEST(WindowHold, IconPixelsThatDoNotFormTheImageAreRefused) {
+  const struct {
+    std::size_t bytes;
+    std::uint32_t width, height;
+    const char* what;
+  } cases[] = {
+      {4095, 32, 32, "one byte short"},
+      {4100, 32, 32, "one pixel too many"},
+      {0, 0, 0, "empty image"},
+      {0, 0, 32, "no width"},
+      {0, 32, 0, "no height"},
+      // 0x40000001 * 4 wraps to 4 in 32 bits.
+      {4, 0x40000001u, 1, "a size whose byte count overflows"},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(bgra_from_rgba(std::vector<std::uint8_t>(c.bytes, 0x7F), c.width, c.height).has_value()) << c.what;
+}
+
+TEST(WindowHold, AWindowBelowTheMinimumGrowsOnlyOnTheShortSide) {
+  using Size = std::pair<int, int>;
+  const struct {
+    Size size, minimum;
+    std::optional<Size> grown;
+  } cases[] = {
+      {{1460, 960}, {980, 660}, std::nullopt},
+      {{980, 660}, {980, 660}, std::nullopt},
+      {{700, 960}, {980, 660}, Size{980, 960}},
+      {{1460, 400}, {980, 660}, Size{1460, 660}},
+      {{300, 200}, {980, 660}, Size{980, 660}},
+      {{979, 660}, {980, 660}, Size{980, 660}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(enlarged_to_minimum(c.size, c.minimum), c.grown) << c.size.first << "x" << c.size.second;
+}
+
+}  // namespace
+}  // namespace framewell_desktop::webhost::engine
