@@ -155,9 +155,8 @@ bool is_engine_subprocess() {
 
 std::expected<App, FrameworkError> build_app(AppBuilder builder, GeneratedContext context) {
   if (is_engine_subprocess()) {
-    // The browser is a program of its own, so a subprocess of ours has no engine work to do.
-    const int code = 0;
-    if (code < 0) fatal_error("the engine subprocess failed with code " + std::to_string(code));
+    // The browser is a program of its own and starts its subprocesses from its own binary, so a
+    // subprocess of ours has no engine work to do: its work "returns" zero and it ends here.
     std::exit(0);
   }
   return build_app_with(std::move(builder), std::move(context), make_browser_engine);

@@ -1,4 +1,5 @@
 // The configuration thread on Windows.
+#include <process.h>
 #include <windows.h>
 
 #include "app/config_thread.hpp"
@@ -8,7 +9,7 @@
 namespace framewell_desktop::app {
 namespace {
 
-DWORD WINAPI thread_entry(LPVOID arg) {
+unsigned __stdcall thread_entry(void* arg) {
   (*static_cast<const std::function<void()>*>(arg))();
   return 0;
 }
@@ -17,9 +18,12 @@ DWORD WINAPI thread_entry(LPVOID arg) {
 
 std::expected<void, std::string> run_thread_and_join(std::size_t stack_bytes, std::string_view name,
                                                      const std::function<void()>& body) {
-  HANDLE thread = CreateThread(nullptr, stack_bytes, thread_entry, const_cast<std::function<void()>*>(&body),
-                               STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, nullptr);
-  if (thread == nullptr) return std::unexpected(os::last_os_error_text());
+  // Started through the C runtime, since the body allocates and may throw.
+  const auto started = _beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), thread_entry,
+                                      const_cast<std::function<void()>*>(&body),
+                                      STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, nullptr);
+  if (started == 0) return std::unexpected(os::last_os_error_text());
+  HANDLE thread = reinterpret_cast<HANDLE>(started);
   // The name is a help for debuggers only; older systems lack the call, which changes nothing.
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
   if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
