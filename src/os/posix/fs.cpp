@@ -102,14 +102,19 @@ std::expected<DirListing, std::string> read_dir_owned(Path folder) {
 std::expected<void, std::string> create_dir_all(const Path& path) {
   if (path.empty() || is_directory(path)) return {};
   if (::mkdir(path.c_str(), 0777) == 0) return {};
-  if (errno == ENOENT) {
+  // Kept at once: the checks below overwrite errno.
+  int err = errno;
+  if (err == ENOENT) {
     const auto parent = path_parent(path);
-    if (!parent || parent->empty()) return std::unexpected(std::string("failed to create whole tree"));
-    if (auto r = create_dir_all(*parent); !r) return r;
+    if (!parent) return std::unexpected(std::string("failed to create whole tree"));
+    // A single relative name has the working folder as its parent, which is not created here.
+    if (!parent->empty())
+      if (auto r = create_dir_all(*parent); !r) return r;
     if (::mkdir(path.c_str(), 0777) == 0) return {};
+    err = errno;
   }
   if (is_directory(path)) return {};  // made meanwhile by someone else
-  return std::unexpected(last_os_error_text());
+  return std::unexpected(os_error_text(err));
 }
 
 std::expected<std::string, std::string> read_file(const Path& path) {

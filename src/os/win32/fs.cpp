@@ -139,8 +139,10 @@ std::expected<void, std::string> create_dir_all(const Path& path) {
   DWORD err = ::GetLastError();
   if (err == ERROR_PATH_NOT_FOUND) {
     const auto parent = path_parent(path);
-    if (!parent || parent->empty()) return std::unexpected(std::string("failed to create whole tree"));
-    if (auto r = create_dir_all(*parent); !r) return r;
+    if (!parent) return std::unexpected(std::string("failed to create whole tree"));
+    // A single relative name has the working folder as its parent, which is not created here.
+    if (!parent->empty())
+      if (auto r = create_dir_all(*parent); !r) return r;
     if (::CreateDirectoryW(path.c_str(), nullptr)) return {};
     err = ::GetLastError();
   }
