@@ -60,6 +60,9 @@ std::expected<std::string, std::string> find_program(const LaunchRequest& r) {
   std::vector<std::string> dirs;
   for (const auto& [name, value] : r.env)
     if (name == "PATH") dirs = split_path_list(value);
+  // As on Windows: after the child's PATH, the folder of the shell's own executable.
+  if (auto exe = current_exe_path())
+    if (auto folder = path_parent(*exe)) dirs.push_back(*folder);
   if (auto own = env_var_raw("PATH"))
     for (auto& d : split_path_list(*own)) dirs.push_back(std::move(d));
   for (const auto& dir : dirs) {
@@ -152,10 +155,13 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
   argv.push_back(nullptr);
 
   SpawnActions sa;
-  posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  // The log handles are copied before the null device takes descriptor 0: a shell started with
+  // its standard input closed may hold a log file at descriptor 0 itself.
   if (r.stdout_handle != nullptr) posix_spawn_file_actions_adddup2(&sa.actions, r.stdout_handle->get(), 1);
   if (r.stderr_handle != nullptr) posix_spawn_file_actions_adddup2(&sa.actions, r.stderr_handle->get(), 2);
-  posix_spawn_file_actions_addchdir_np(&sa.actions, r.working_dir.c_str());
+  posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  // An empty working folder leaves the child in the shell's own, as on Windows.
+  if (!r.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&sa.actions, r.working_dir.c_str());
   // Its own process group, default signal handling and an empty signal mask: the child does
   // not inherit what the shell (or a test runner) set up for itself.
   sigset_t none, defaults;
