@@ -66,7 +66,9 @@ TEST(HealthWait, OneProbeDecidesByTheFirstTwelveBytesOfOneReceive) {
        [](os::Socket& s) {
          (void)os::net::receive_once(s, 1024);
          (void)os::net::send_all(s, "HTTP/1.1 20");
-         std::this_thread::sleep_for(300ms);
+         // The rest follows only once the prober has closed: its one receive saw 11 bytes.
+         while (auto got = os::net::receive_once(s, 1024))
+           if (got->empty()) break;
          (void)os::net::send_all(s, "0 OK\r\n\r\n");
        },
        false},
