@@ -204,7 +204,10 @@ class Win32Decorator : public WindowDecorator {
     std::wstring current(t.title.size() + 2, L'\0');
     const int length = GetWindowTextW(t.hwnd, current.data(), static_cast<int>(current.size()));
     current.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (current != t.title) SetWindowTextW(t.hwnd, t.title.c_str());
+    // Sent with a time-out, like the icon: a hung browser must not stall the shell's loop.
+    if (current != t.title)
+      SendMessageTimeoutW(t.hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.title.c_str()),
+                          SMTO_ABORTIFHUNG | SMTO_NORMAL, message_timeout_ms, nullptr);
   }
 
   static void hold_icon(Tracked& t) {
