@@ -13,8 +13,8 @@ using framewell_desktop::spawn_sidecar;
 
 
 TEST(SpawnSidecar, LogIsEmptiedAndHoldsBothStreamsInOrder) {
-  TempDir tmp;
-  const os::Path log = tmp / "server.log";
+  TempFolder tmp;
+  const os::Path log = tmp.path("server.log");
   ASSERT_TRUE(os::write_file(log, std::string(4096, 'x') + "\nleft from an earlier start\n"));
   auto child = spawn_sidecar(child_program(), tmp.path(), "streams", {}, log);
   ASSERT_TRUE(child.has_value()) << child.error();
@@ -26,17 +26,17 @@ TEST(SpawnSidecar, LogIsEmptiedAndHoldsBothStreamsInOrder) {
 }
 
 TEST(SpawnSidecar, ChildGetsArgumentsFolderNullInputAndWholeEnvironment) {
-  TempDir tmp;
-  const os::Path work = tmp / "server";
+  TempFolder tmp;
+  const os::Path work = tmp.path("server");
   ASSERT_TRUE(os::create_dir_all(work));
-  EnvOverride inherited("ORVIK_TEST_INHERITED", "from the shell");
-  EnvOverride replaced("ORVIK_TEST_REPLACED", "old");
+  EnvGuard inherited("ORVIK_TEST_INHERITED", "from the shell");
+  EnvGuard replaced("ORVIK_TEST_REPLACED", "old");
   const SidecarEnvironment env = {{"ORVIK_TEST_REPLACED", "new"}, {"ORVIK_TEST_ADDED", "a=b c"}, {"NODE_ENV", "production"}};
   // The helper program takes its last argument as its mode, which here stands for the script.
-  auto child = spawn_sidecar(child_program(), work, "report", env, tmp / "report.log");
+  auto child = spawn_sidecar(child_program(), work, "report", env, tmp.path("report.log"));
   ASSERT_TRUE(child.has_value()) << child.error();
   ASSERT_TRUE(child->wait().has_value());
-  const std::string out = read_text(tmp / "report.log");
+  const std::string out = read_text(tmp.path("report.log"));
   EXPECT_NE(out.find("arg:--import\narg:tsx\narg:report\n"), std::string::npos) << out;
   EXPECT_NE(out.find("cwd:" + utf8(work) + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find("stdin:eof\n"), std::string::npos) << out;
@@ -53,8 +53,8 @@ TEST(SpawnSidecar, ChildGetsArgumentsFolderNullInputAndWholeEnvironment) {
 }
 
 TEST(SpawnSidecar, MissingLogsFolderFailsWithLogText) {
-  TempDir tmp;
-  const os::Path log = os::path_join(tmp / "logs", "server.log");
+  TempFolder tmp;
+  const os::Path log = os::path_join(tmp.path("logs"), "server.log");
   auto child = spawn_sidecar(child_program(), tmp.path(), "server.ts", {}, log);
   ASSERT_FALSE(child.has_value());
   const std::string prefix = "log " + utf8(log) + ": ";
@@ -67,8 +67,8 @@ TEST(SpawnSidecar, MissingLogsFolderFailsWithLogText) {
 }
 
 TEST(SpawnSidecar, LaunchFailuresNameTheScriptAndLeaveAnEmptyLog) {
-  TempDir tmp;
-  const std::string missing = utf8(tmp / ("no-such-runtime" + std::string(os::exe_suffix)));
+  TempFolder tmp;
+  const std::string missing = utf8(tmp.path("no-such-runtime" + std::string(os::exe_suffix)));
   struct Case {
     os::Path runtime;
     std::string expected_prefix;
@@ -81,7 +81,7 @@ TEST(SpawnSidecar, LaunchFailuresNameTheScriptAndLeaveAnEmptyLog) {
       {os::from_utf8(missing), "spawn server.ts: ", false},  // the OS text of the failed creation
   };
   for (const auto& c : cases) {
-    const os::Path log = tmp / "server.log";
+    const os::Path log = tmp.path("server.log");
     ASSERT_TRUE(os::write_file(log, "stale"));
     auto child = spawn_sidecar(c.runtime, tmp.path(), "server.ts", {}, log);
     ASSERT_FALSE(child.has_value()) << utf8(c.runtime);
@@ -95,9 +95,9 @@ TEST(SpawnSidecar, LaunchFailuresNameTheScriptAndLeaveAnEmptyLog) {
 }
 
 TEST(SpawnSidecar, BareNameIsFoundThroughTheChildsPath) {
-  TempDir tmp;
+  TempFolder tmp;
   const SidecarEnvironment env = {{"PATH", utf8(bin_dir())}};
-  auto child = spawn_sidecar(os::from_utf8("sidecar_child"), tmp.path(), "exit:5", env, tmp / "x.log");
+  auto child = spawn_sidecar(os::from_utf8("sidecar_child"), tmp.path(), "exit:5", env, tmp.path("x.log"));
   ASSERT_TRUE(child.has_value()) << child.error();
   auto status = child->wait();
   ASSERT_TRUE(status.has_value());

@@ -10,23 +10,23 @@ using namespace sidecar_test;
 using framewell_desktop::start_sidecars;
 
 struct StartFixture : testing::Test {
-  TempDir tmp;
-  EnvOverride data{"FRAMEWELL_DATA_DIR", os::NativeString(tmp.path())};
-  EnvOverride attach{"FRAMEWELL_ATTACH_PORT", std::nullopt};
-  EnvOverride node{"FRAMEWELL_NODE", std::nullopt};
-  EnvOverride root{"FRAMEWELL_SERVER_ROOT", std::nullopt};
+  TempFolder tmp;
+  EnvGuard data{"FRAMEWELL_DATA_DIR", os::NativeString(tmp.path())};
+  EnvGuard attach{"FRAMEWELL_ATTACH_PORT", std::nullopt};
+  EnvGuard node{"FRAMEWELL_NODE", std::nullopt};
+  EnvGuard root{"FRAMEWELL_SERVER_ROOT", std::nullopt};
   framewell_desktop::webhost::AppHandle app = app_with_record();
 };
 
 TEST_F(StartFixture, AttachReturnsTheValueAsSetAndStartsNothing) {
   for (const char* value : {"4123", "", "not a port", "99999"}) {
-    EnvOverride set("FRAMEWELL_ATTACH_PORT", value);
+    EnvGuard set("FRAMEWELL_ATTACH_PORT", value);
     auto r = start_sidecars(app);
     ASSERT_TRUE(r.has_value()) << value;
     EXPECT_EQ(*r, std::string("http://127.0.0.1:") + value);
   }
   EXPECT_TRUE(stored(app).empty());
-  EXPECT_FALSE(os::path_exists(tmp / "logs"));
+  EXPECT_FALSE(os::path_exists(tmp.path("logs")));
 }
 
 TEST_F(StartFixture, MissingDefaultRuntimeIsReportedWithItsPath) {
@@ -34,20 +34,20 @@ TEST_F(StartFixture, MissingDefaultRuntimeIsReportedWithItsPath) {
   ASSERT_FALSE(r.has_value());
   const os::Path expected = os::path_join(bin_dir(), "framewell-node" + std::string(os::exe_suffix));
   EXPECT_EQ(r.error(), "sidecar runtime not found at " + utf8(expected));
-  EXPECT_TRUE(os::is_directory(tmp / "logs"));
+  EXPECT_TRUE(os::is_directory(tmp.path("logs")));
   EXPECT_TRUE(stored(app).empty());
 }
 
 TEST_F(StartFixture, LogsFolderThatCannotBeCreatedEndsTheStart) {
-  ASSERT_TRUE(os::write_file(tmp / "file", "x"));
-  EnvOverride data_under_file("FRAMEWELL_DATA_DIR", os::path_join(tmp.path(), "file"));
+  ASSERT_TRUE(os::write_file(tmp.path("file"), "x"));
+  EnvGuard data_under_file("FRAMEWELL_DATA_DIR", os::path_join(tmp.path(), "file"));
   auto r = start_sidecars(app);
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
 }
 
 TEST_F(StartFixture, DefaultServerRootWithoutServerScriptIsReported) {
-  EnvOverride runtime("FRAMEWELL_NODE", os::NativeString(child_program()));
+  EnvGuard runtime("FRAMEWELL_NODE", os::NativeString(child_program()));
   auto r = start_sidecars(app);
   ASSERT_FALSE(r.has_value());
   auto resources = framewell_desktop::webhost::resolve_resource_dir(app);

@@ -4,10 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
-#include <optional>
-#include <random>
 #include <stdexcept>
 #include <vector>
 #include <string>
@@ -20,6 +17,8 @@
 #include "os/path.hpp"
 #include "os/process.hpp"
 #include "sidecars/record.hpp"
+#include "support/env_guard.hpp"
+#include "support/temp_folder.hpp"
 #include "webhost/app.hpp"
 
 namespace sidecar_test {
@@ -27,45 +26,8 @@ namespace sidecar_test {
 namespace os = framewell_desktop::os;
 using namespace std::chrono_literals;
 
-// A fresh folder of the test's own under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = os::path_join(os::temp_dir(), "orvik-sidecar-test-" + std::to_string(rd()) + std::to_string(rd()));
-    (void)os::create_dir_all(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(path_), ec);
-  }
-  const os::Path& path() const { return path_; }
-  os::Path operator/(std::string_view rel) const { return os::path_join(path_, rel); }
-
- private:
-  os::Path path_;
-};
-
-// Sets (or removes) a variable of the test process and puts the old value back afterwards.
-class EnvOverride {
- public:
-  EnvOverride(std::string name, std::optional<os::NativeString> value) : name_(std::move(name)) {
-    old_ = os::env_var_raw(name_);
-    apply(value);
-  }
-  EnvOverride(std::string name, const char* utf8) : EnvOverride(std::move(name), std::optional(os::from_utf8(utf8))) {}
-  ~EnvOverride() { apply(old_); }
-
- private:
-  void apply(const std::optional<os::NativeString>& v) {
-    if (v)
-      (void)os::set_env_var(name_, *v);
-    else
-      (void)os::unset_env_var(name_);
-  }
-  std::string name_;
-  std::optional<os::NativeString> old_;
-};
+using test_support::EnvGuard;
+using test_support::TempFolder;
 
 inline std::string utf8(const os::Path& p) { return os::to_utf8_lossy(p); }
 

@@ -4,28 +4,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <random>
-
 #include "os/fs.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
 namespace os = framewell_desktop::os;
 
-os::Path scratch_folder() {
-  std::random_device rd;
-  os::Path p = os::path_join(os::temp_dir(), "orvik-lookup-" + std::to_string(rd()) + std::to_string(rd()));
-  EXPECT_TRUE(os::create_dir_all(p).has_value());
-  return p;
-}
-
 // A bare program name is found beside the shell's own executable when neither PATH has it,
 // as the Windows lookup does.
 TEST(ProgramLookup, BareNameIsFoundBesideTheShellsExecutable) {
-  const os::Path work = scratch_folder();
+  const test_support::TempFolder scratch{"lookup"};
+  const os::Path work = scratch.path();
   os::LaunchRequest r;
   r.program = "sidecar_child";  // built beside the test binaries
   r.args = {"exit:7"};
@@ -36,13 +28,13 @@ TEST(ProgramLookup, BareNameIsFoundBesideTheShellsExecutable) {
   auto status = child->wait();
   ASSERT_TRUE(status.has_value()) << status.error();
   EXPECT_EQ(os::exit_status_text(*status), "exit code: 7");
-  std::filesystem::remove_all(work);
 }
 
 // A shell started with its standard input closed opens its next file at descriptor 0; a log
 // there must still receive the child's output rather than being replaced by the null device.
 TEST(ProgramLookup, LogAtDescriptorZeroStillTakesTheOutput) {
-  const os::Path work = scratch_folder();
+  const test_support::TempFolder scratch{"lookup"};
+  const os::Path work = scratch.path();
   const os::Path log = os::path_join(work, "child.log");
   const int saved_stdin = ::dup(0);
   ASSERT_GE(saved_stdin, 0);
@@ -66,7 +58,6 @@ TEST(ProgramLookup, LogAtDescriptorZeroStillTakesTheOutput) {
   auto text = os::read_file(log);
   ASSERT_TRUE(text.has_value());
   EXPECT_FALSE(text->empty());
-  std::filesystem::remove_all(work);
 }
 
 }  // namespace

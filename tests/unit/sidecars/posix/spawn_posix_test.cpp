@@ -36,11 +36,11 @@ TEST(ChildProcessPosix, StatusStaysReadableAfterTheFinalWait) {
 }
 
 TEST(SpawnSidecarPosix, ChildRunsInAProcessGroupOfItsOwn) {
-  TempDir tmp;
-  auto child = framewell_desktop::spawn_sidecar(child_program(), tmp.path(), "report", {}, tmp / "r.log");
+  TempFolder tmp;
+  auto child = framewell_desktop::spawn_sidecar(child_program(), tmp.path(), "report", {}, tmp.path("r.log"));
   ASSERT_TRUE(child.has_value()) << child.error();
   ASSERT_TRUE(child->wait().has_value());
-  EXPECT_NE(read_text(tmp / "r.log").find("own-process-group:yes\n"), std::string::npos);
+  EXPECT_NE(read_text(tmp.path("r.log")).find("own-process-group:yes\n"), std::string::npos);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ os::Win32Handle hold_open(const os::Path& path, DWORD share) {
 }
 
 TEST(SpawnSidecarWindows, LogHeldWithWriteSharingIsStillEmptied) {
-  TempDir tmp;
-  const os::Path log = tmp / "server.log";
+  TempFolder tmp;
+  const os::Path log = tmp.path("server.log");
   ASSERT_TRUE(os::write_file(log, "earlier output\n"));
   auto other = hold_open(log, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   ASSERT_TRUE(other.valid());
@@ -30,8 +30,8 @@ TEST(SpawnSidecarWindows, LogHeldWithWriteSharingIsStillEmptied) {
 }
 
 TEST(SpawnSidecarWindows, LogHeldWithoutWriteSharingFailsWithSharingViolation) {
-  TempDir tmp;
-  const os::Path log = tmp / "server.log";
+  TempFolder tmp;
+  const os::Path log = tmp.path("server.log");
   ASSERT_TRUE(os::write_file(log, "kept\n"));
   auto other = hold_open(log, FILE_SHARE_READ);
   ASSERT_TRUE(other.valid());
@@ -44,16 +44,16 @@ TEST(SpawnSidecarWindows, LogHeldWithoutWriteSharingFailsWithSharingViolation) {
 }
 
 TEST(SpawnSidecarWindows, InheritedPathKeepsItsLetterCaseAndTakesTheNewValue) {
-  TempDir tmp;
+  TempFolder tmp;
   const auto saved = os::env_var_raw("PATH");
   ASSERT_TRUE(::SetEnvironmentVariableW(L"PATH", nullptr));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"Path", L"C:\\inherited"));
-  auto child = spawn_sidecar(child_program(), tmp.path(), "report", {{"PATH", "C:\\from-the-shell"}}, tmp / "r.log");
+  auto child = spawn_sidecar(child_program(), tmp.path(), "report", {{"PATH", "C:\\from-the-shell"}}, tmp.path("r.log"));
   ::SetEnvironmentVariableW(L"Path", nullptr);
   if (saved) ::SetEnvironmentVariableW(L"PATH", saved->c_str());
   ASSERT_TRUE(child.has_value()) << child.error();
   ASSERT_TRUE(child->wait().has_value());
-  const std::string out = read_text(tmp / "r.log");
+  const std::string out = read_text(tmp.path("r.log"));
   EXPECT_NE(out.find("\nenv:Path=C:\\from-the-shell\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("env:PATH="), std::string::npos) << out;
 }
@@ -71,21 +71,21 @@ TEST(SpawnSidecarWindows, StatusCodeWithTopBitSetIsShownInHex) {
 }
 
 TEST(SpawnSidecarWindows, BatchFileRunsThroughTheInterpreterWithItsArguments) {
-  TempDir tmp;
-  const os::Path batch = tmp / "run node.cmd";
+  TempFolder tmp;
+  const os::Path batch = tmp.path("run node.cmd");
   ASSERT_TRUE(os::write_file(batch, "@echo off\r\necho batch [%~1] [%~2] [%~3]\r\n"));
-  auto child = spawn_sidecar(batch, tmp.path(), "scripts/mcp-server.ts", {}, tmp / "b.log");
+  auto child = spawn_sidecar(batch, tmp.path(), "scripts/mcp-server.ts", {}, tmp.path("b.log"));
   ASSERT_TRUE(child.has_value()) << child.error();
   auto status = child->wait();
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(read_text(tmp / "b.log"), "batch [--import] [tsx] [scripts/mcp-server.ts]\r\n");
+  EXPECT_EQ(read_text(tmp.path("b.log")), "batch [--import] [tsx] [scripts/mcp-server.ts]\r\n");
 }
 
 TEST(SpawnSidecarWindows, BatchFileWithAnUnsafeArgumentIsRefused) {
-  TempDir tmp;
-  const os::Path batch = tmp / "run.bat";
+  TempFolder tmp;
+  const os::Path batch = tmp.path("run.bat");
   ASSERT_TRUE(os::write_file(batch, "@echo off\r\n"));
-  auto child = spawn_sidecar(batch, tmp.path(), "%PATH%.ts", {}, tmp / "b.log");
+  auto child = spawn_sidecar(batch, tmp.path(), "%PATH%.ts", {}, tmp.path("b.log"));
   ASSERT_FALSE(child.has_value());
   EXPECT_TRUE(child.error().starts_with("spawn %PATH%.ts: batch file argument")) << child.error();
 }
