@@ -11,7 +11,7 @@
 namespace fw = framewell_desktop;
 namespace os = framewell_desktop::os;
 using fw_test::EnvGuard;
-using fw_test::TempTree;
+using fw_test::TempFolder;
 using fw_test::value_of;
 
 namespace {
@@ -64,7 +64,7 @@ class SidecarEnvironmentTest : public ::testing::Test {
     return names;
   }
 
-  TempTree tree_;
+  TempFolder tree_;
   EnvGuard cef_{"CEF_PATH"}, path_{"PATH"}, temp_{std::string(fw_test::temp_folder_variable)};
   os::Path server_;
   std::string data_text_ = "data-folder";
@@ -282,7 +282,7 @@ TEST_F(SidecarEnvironmentTest, WhichEntriesQualify) {
   };
   path_.set("W");
   for (const auto& c : cases) {
-    TempTree local;
+    TempFolder local;
     const os::Path root = local.folder("server");
     const std::string rel = "server/node_modules/@remotion/" + c.name;
     switch (c.content) {

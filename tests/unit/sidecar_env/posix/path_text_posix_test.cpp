@@ -85,8 +85,8 @@ TEST(PosixDataDir, HostFoldersFollowTheBaseFolderVariables) {
 
 TEST(PosixDataDir, SimplifiedDataFolderReachesTheSidecars) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"}, temp{"TMPDIR"};
-  fw_test::TempTree tree;
-  temp.set(tree.root());
+  fw_test::TempFolder tree;
+  temp.set(tree.path());
   data.set("/srv//data/./x/");
   const auto folder = fw::resolve_data_dir(test_app());
   ASSERT_TRUE(folder.has_value());
@@ -99,9 +99,9 @@ TEST(PosixDataDir, SimplifiedDataFolderReachesTheSidecars) {
 
 TEST(PosixEnvironment, RuntimeFolderNamedInInvalidUnicodeIsNotRead) {
   EnvGuard cef{"CEF_PATH"}, temp{"TMPDIR"};
-  fw_test::TempTree tree;
-  temp.set(tree.root());
-  const std::string runtime = tree.root() + "/cef\xFF";
+  fw_test::TempFolder tree;
+  temp.set(tree.path());
+  const std::string runtime = tree.path() + "/cef\xFF";
   tree.file("cef\xFF/codecs.marker", "proprietary_codecs=true");
   const auto codec = [] {
     return fw_test::value_of(fw::build_sidecar_environment(1, 2, "d", "/nonexistent/server"), "FRAMEWELL_PROXY_CODEC");
@@ -109,8 +109,8 @@ TEST(PosixEnvironment, RuntimeFolderNamedInInvalidUnicodeIsNotRead) {
   cef.set_native(runtime);
   EXPECT_EQ(codec(), "vp9");
   // The same marker under a valid name is read: the refusal above is about the name alone.
-  ASSERT_EQ(::rename(runtime.c_str(), (tree.root() + "/cef").c_str()), 0);
-  cef.set_native(tree.root() + "/cef");
+  ASSERT_EQ(::rename(runtime.c_str(), (tree.path() + "/cef").c_str()), 0);
+  cef.set_native(tree.path() + "/cef");
   EXPECT_EQ(codec(), "h264");
 }
 

@@ -47,8 +47,8 @@ TEST(WinPathText, DisplayAndPlainTextOfNativePaths) {
 
 TEST(WinDataDir, ExtendedLengthDataFolderIsSimplifiedForSidecarsButNotForTheErrorPage) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"}, temp{"TMP"};
-  fw_test::TempTree tree;
-  temp.set(fw::path_to_string(tree.root()));
+  fw_test::TempFolder tree;
+  temp.set(fw::path_to_string(tree.path()));
   data.set("\\\\?\\C:\\Data");
   const auto folder = fw::resolve_data_dir(test_app("org.orvik.sidecar-env-test"));
   ASSERT_TRUE(folder.has_value());
@@ -62,8 +62,8 @@ TEST(WinDataDir, ExtendedLengthDataFolderIsSimplifiedForSidecarsButNotForTheErro
 TEST(WinDataDir, KnownFoldersJoinedWithTheIdentifierAreNotCreated) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"};
   data.unset();
-  fw_test::TempTree unique;  // only for a name no other run uses
-  const std::string id = "org.orvik." + fw::path_to_string(*os::path_file_name(unique.root()));
+  fw_test::TempFolder unique;  // only for a name no other run uses
+  const std::string id = "org.orvik." + fw::path_to_string(*os::path_file_name(unique.path()));
   const auto app = test_app(id);
 
   const auto roaming = fw::resolve_data_dir(app);
