@@ -9,11 +9,11 @@
 #include "os/error.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
-#include "unit/foundation/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 namespace os = framewell_desktop::os;
-using foundation_test::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 
@@ -78,30 +78,30 @@ TEST(ExecutableAndWorkingFolder, SetAndReadBack) {
   ASSERT_TRUE(os::set_current_dir(native(folder.path())));
   EXPECT_TRUE(fs::equivalent(fs::path(*os::current_dir()), folder.path()));
   // Relative paths now resolve against it.
-  folder.make_file("here.txt");
+  folder.file("here.txt", "x");
   EXPECT_TRUE(os::path_exists(os::from_utf8("here.txt")));
   ASSERT_TRUE(os::set_current_dir(*before));
 
-  const auto missing = os::set_current_dir(native(folder.path() / "missing"));
+  const auto missing = os::set_current_dir(folder.path("missing"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(ends_with(missing.error(), " (os error 2)")) << missing.error();
 }
 
 TEST(PathExists, FilesAndFoldersCountOthersDoNot) {
   TempFolder folder;
-  const auto file = folder.make_file("file.txt");
-  const auto dir = folder.make_dir("sub");
+  const auto file = folder.file("file.txt", "x");
+  const auto dir = folder.folder("sub");
   EXPECT_TRUE(os::path_exists(native(file)));
   EXPECT_TRUE(os::path_exists(native(dir)));
-  EXPECT_FALSE(os::path_exists(native(folder.path() / "missing")));
-  EXPECT_FALSE(os::path_exists(native(file / "inside-a-file")));
+  EXPECT_FALSE(os::path_exists(folder.path("missing")));
+  EXPECT_FALSE(os::path_exists(native(fs::path(file) / "inside-a-file")));
   EXPECT_FALSE(os::path_exists(os::Path()));
 }
 
 TEST(ReadDir, SystemOrderWithoutDotEntries) {
   TempFolder folder;
-  for (const char* name : {"m", "b", "z.txt", "a"}) folder.make_file(name);
-  folder.make_dir("dir");
+  for (const char* name : {"m", "b", "z.txt", "a"}) folder.file(name, "x");
+  folder.folder("dir");
   std::vector<os::Path> system_order;
   for (const auto& e : fs::directory_iterator(folder.path())) system_order.push_back(native(e.path().filename()));
 
@@ -123,10 +123,10 @@ TEST(ReadDir, EmptyFolderAndFailures) {
   ASSERT_TRUE(empty.has_value()) << empty.error();
   EXPECT_FALSE(empty->next().has_value());
 
-  const auto missing = os::read_dir_owned(native(folder.path() / "missing"));
+  const auto missing = os::read_dir_owned(folder.path("missing"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().find(" (os error "), std::string::npos) << missing.error();
-  const auto file = os::read_dir_owned(native(folder.make_file("f")));
+  const auto file = os::read_dir_owned(native(folder.file("f", "x")));
   EXPECT_FALSE(file.has_value());
 }
 

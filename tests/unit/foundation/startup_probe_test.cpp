@@ -13,12 +13,12 @@
 #include "os/native.hpp"
 #include "os/path.hpp"
 #include "unit/foundation/child.hpp"
-#include "unit/foundation/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "webhost/engine_env.hpp"
 
 namespace fs = std::filesystem;
 namespace os = framewell_desktop::os;
-using foundation_test::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 
@@ -74,10 +74,10 @@ struct Layout {
   TempFolder root;
   fs::path bin, probe, elsewhere;
   Layout() {
-    bin = root.make_dir("app/bin");
+    bin = root.folder("app/bin");
     probe = bin / probe_beside_tests().filename();
     fs::copy_file(probe_beside_tests(), probe);
-    elsewhere = root.make_dir("elsewhere");
+    elsewhere = root.folder("elsewhere");
   }
 };
 
@@ -119,8 +119,8 @@ TEST_P(StartupProbe, PreparesTheProcess) {
   const Case& c = GetParam();
   Layout layout;
   for (const auto& e : c.entries) {
-    if (e.kind == Kind::File) layout.root.make_file(fs::path("app") / e.path);
-    else layout.root.make_dir(fs::path("app") / e.path);
+    if (e.kind == Kind::File) layout.root.file((fs::path("app") / e.path).string(), "x");
+    else layout.root.folder((fs::path("app") / e.path).string());
   }
   const std::string root_text = os::to_utf8_lossy(native(layout.root.path()));
   auto value_of = [&](const Before& b) -> std::optional<os::NativeString> {
@@ -158,7 +158,7 @@ TEST_P(StartupProbe, PreparesTheProcess) {
   } else if (c.cef_after != "-") {
     std::string lib1;
     if (c.cef_after.find("{lib1}") != std::string::npos)
-      for (const auto& entry : fs::directory_iterator(layout.root.path() / "app/lib")) {
+      for (const auto& entry : fs::directory_iterator(layout.root.path("app/lib"))) {
       lib1 = os::to_utf8_lossy(entry.path().filename().native());
       break;
     }

@@ -6,12 +6,12 @@
 #include "app/startup.hpp"
 #include "os/env.hpp"
 #include "os/path.hpp"
-#include "unit/foundation/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 namespace os = framewell_desktop::os;
 namespace app = framewell_desktop::app;
-using foundation_test::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 
@@ -34,16 +34,16 @@ TEST(HasCefRuntime, AcceptsAnyOneMarkerOfAnyKind) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    if (c.as_folder) folder.make_dir(c.marker);
-    else folder.make_file(c.marker);
+    if (c.as_folder) folder.folder(c.marker);
+    else folder.file(c.marker, "x");
     EXPECT_EQ(app::has_cef_runtime(native(folder.path())), c.accepted) << c.marker << (c.as_folder ? " folder" : " file");
   }
 }
 
 TEST(HasCefRuntime, FailuresCountAsAbsent) {
   TempFolder folder;
-  const auto file = folder.make_file("plain");
-  EXPECT_FALSE(app::has_cef_runtime(native(folder.path() / "missing")));
+  const auto file = folder.file("plain", "x");
+  EXPECT_FALSE(app::has_cef_runtime(folder.path("missing")));
   EXPECT_FALSE(app::has_cef_runtime(native(file))) << "a file is no folder";
 }
 
@@ -52,13 +52,13 @@ TEST(ExecutableFolder, PathWithoutParentIsAnError) {
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error(), "CEF executable has no parent directory");
   TempFolder folder;
-  const auto exe = folder.path() / "program";
+  const auto exe = folder.path("program");
   EXPECT_EQ(app::executable_folder_of(native(exe)), native(folder.path()));
 }
 
 TEST(CefRuntimeCandidates, FixedSixThenLibEntriesInListingOrder) {
   TempFolder root;
-  const auto e = native(root.make_dir("app/bin"));
+  const auto e = native(root.folder("app/bin"));
   std::vector<os::Path> expected = {
       e,
       os::path_join(e, "resources/cef"),
@@ -69,13 +69,13 @@ TEST(CefRuntimeCandidates, FixedSixThenLibEntriesInListingOrder) {
   };
   EXPECT_EQ(app::cef_runtime_candidates(e), expected) << "no ../lib folder adds nothing";
 
-  root.make_dir("app/lib/zeta");
-  root.make_file("app/lib/a-file");
-  root.make_dir("app/lib/alpha");
+  root.folder("app/lib/zeta");
+  root.file("app/lib/a-file", "x");
+  root.folder("app/lib/alpha");
 
   // The system's listing order, not sorted; files count as entries too.
   const os::Path lib = os::path_join(e, "../lib");
-  for (const auto& entry : fs::directory_iterator(root.path() / "app/lib"))
+  for (const auto& entry : fs::directory_iterator(root.path("app/lib")))
     expected.push_back(os::path_join(os::path_join_native(lib, entry.path().filename().native()), "resources/cef"));
   ASSERT_EQ(expected.size(), 9u);
   EXPECT_EQ(app::cef_runtime_candidates(e), expected);
@@ -87,7 +87,7 @@ struct DevTree {
   app::DevBuildTree tree() const { return {native(project.path()), "cef-dll-sys"}; }
   // Puts a runtime marker at target/<profile>/build/<entry>/out/<leaf>/<marker>.
   void runtime(const char* profile, const char* entry, const char* leaf, const char* marker = "libcef.so") const {
-    project.make_file(fs::path("target") / profile / "build" / entry / "out" / leaf / marker);
+    project.file((fs::path("target") / profile / "build" / entry / "out" / leaf / marker).string(), "x");
   }
   // The path the search builds for that folder, joined step by step as written.
   os::Path match(const char* profile, const char* entry, const char* leaf) const {
@@ -106,7 +106,7 @@ TEST(DevCefFallback, FirstMatchingOutEntryOfDebugBeforeRelease) {
   dev.runtime("release", "cef-dll-sys-2", "rt");
   EXPECT_EQ(app::dev_cef_fallback(dev.tree()), dev.match("release", "cef-dll-sys-2", "rt"));
 
-  dev.project.make_dir("target/debug/build/cef-dll-sys-1/out/no-runtime");
+  dev.project.folder("target/debug/build/cef-dll-sys-1/out/no-runtime");
   dev.runtime("debug", "cef-dll-sys-1", "rt", "libcef.dll");
   EXPECT_EQ(app::dev_cef_fallback(dev.tree()), dev.match("debug", "cef-dll-sys-1", "rt"));
 }
@@ -114,7 +114,7 @@ TEST(DevCefFallback, FirstMatchingOutEntryOfDebugBeforeRelease) {
 TEST(DevCefFallback, MissingTreeFindsNothing) {
   DevTree dev;
   EXPECT_EQ(app::dev_cef_fallback(dev.tree()), std::nullopt);
-  dev.project.make_dir("target/debug/build/cef-dll-sys-1");  // no "out" folder
+  dev.project.folder("target/debug/build/cef-dll-sys-1");  // no "out" folder
   EXPECT_EQ(app::dev_cef_fallback(dev.tree()), std::nullopt);
 }
 
@@ -122,10 +122,10 @@ TEST(FindCefRuntime, CandidatesBeforeFallbackAndNoSearchWithoutExecutableFolder)
   DevTree dev;
   dev.runtime("debug", "cef-dll-sys-1", "rt");
   TempFolder root;
-  const auto e = native(root.make_dir("bin"));
+  const auto e = native(root.folder("bin"));
   EXPECT_EQ(app::find_cef_runtime(std::nullopt, dev.tree()), std::nullopt);
   EXPECT_EQ(app::find_cef_runtime(e, dev.tree()), dev.match("debug", "cef-dll-sys-1", "rt"));
-  root.make_file("bin/Frameworks/libcef.so");
+  root.file("bin/Frameworks/libcef.so", "x");
   EXPECT_EQ(app::find_cef_runtime(e, dev.tree()), os::path_join(e, "Frameworks"));
 }
 
@@ -144,13 +144,13 @@ TEST(PublishCefRuntime, FallbackMatchReplacesInvalidValueAndValidValueStays) {
   EXPECT_EQ(os::env_var_raw("CEF_PATH"), match);
 
   TempFolder other;
-  other.make_file("libcef.dll");
+  other.file("libcef.dll", "x");
   ASSERT_TRUE(os::set_env_var("CEF_PATH", native(other.path())));
   ASSERT_TRUE(app::publish_cef_runtime(dev.tree()));
   EXPECT_EQ(os::env_var_raw("CEF_PATH"), native(other.path())) << "a valid value is not searched past";
 
   ASSERT_TRUE(os::unset_env_var("CEF_PATH"));
-  ASSERT_TRUE(app::publish_cef_runtime(app::DevBuildTree{native(other.path() / "none"), "cef-dll-sys"}));
+  ASSERT_TRUE(app::publish_cef_runtime(app::DevBuildTree{other.path("none"), "cef-dll-sys"}));
   EXPECT_EQ(os::env_var_raw("CEF_PATH"), std::nullopt) << "nothing found leaves the variable alone";
 }
 

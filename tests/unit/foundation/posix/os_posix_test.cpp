@@ -9,7 +9,7 @@
 #include "os/env.hpp"
 #include "os/error.hpp"
 #include "os/fs.hpp"
-#include "unit/foundation/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 namespace os = framewell_desktop::os;
@@ -26,33 +26,33 @@ TEST(PosixErrorText, SystemMessageAndCode) {
 }
 
 TEST(PosixLinks, MetadataFollowsLinks) {
-  foundation_test::TempFolder folder;
-  const auto target = folder.make_file("target");
-  const auto target_dir = folder.make_dir("target-dir");
-  fs::create_symlink(target, folder.path() / "to-file");
-  fs::create_symlink(target_dir, folder.path() / "to-dir");
-  fs::create_symlink(folder.path() / "gone", folder.path() / "dangling");
-  fs::create_symlink(folder.path() / "loop", folder.path() / "loop");
-  EXPECT_TRUE(os::path_exists(folder.path() / "to-file"));
-  EXPECT_TRUE(os::path_exists(folder.path() / "to-dir"));
-  EXPECT_FALSE(os::path_exists(folder.path() / "dangling"));
-  EXPECT_FALSE(os::path_exists(folder.path() / "loop"));
+  test_support::TempFolder folder;
+  const auto target = folder.file("target", "x");
+  const auto target_dir = folder.folder("target-dir");
+  fs::create_symlink(target, folder.path("to-file"));
+  fs::create_symlink(target_dir, folder.path("to-dir"));
+  fs::create_symlink(folder.path("gone"), folder.path("dangling"));
+  fs::create_symlink(folder.path("loop"), folder.path("loop"));
+  EXPECT_TRUE(os::path_exists(folder.path("to-file")));
+  EXPECT_TRUE(os::path_exists(folder.path("to-dir")));
+  EXPECT_FALSE(os::path_exists(folder.path("dangling")));
+  EXPECT_FALSE(os::path_exists(folder.path("loop")));
 
   // The runtime test follows links too: a broken one counts as absent.
-  foundation_test::TempFolder runtime;
-  fs::create_symlink(folder.path() / "gone", runtime.path() / "libcef.so");
+  test_support::TempFolder runtime;
+  fs::create_symlink(folder.path("gone"), runtime.path("libcef.so"));
   EXPECT_FALSE(framewell_desktop::app::has_cef_runtime(runtime.path()));
-  fs::create_symlink(target_dir, runtime.path() / "libcef.dll");
+  fs::create_symlink(target_dir, runtime.path("libcef.dll"));
   EXPECT_TRUE(framewell_desktop::app::has_cef_runtime(runtime.path()));
 }
 
 TEST(PosixReadDir, NamesThatAreNotUtf8AreKept) {
-  foundation_test::TempFolder folder;
-  folder.make_file("bad\xFF");
+  test_support::TempFolder folder;
+  folder.file("bad\xFF", "x");
   auto listing = os::read_dir_owned(folder.path());
   ASSERT_TRUE(listing.has_value());
   auto entry = listing->next();
   ASSERT_TRUE(entry && entry->has_value());
   EXPECT_EQ((*entry)->name, "bad\xFF");
-  EXPECT_EQ((*entry)->path, folder.path().native() + "/bad\xFF");
+  EXPECT_EQ((*entry)->path, folder.path() + "/bad\xFF");
 }

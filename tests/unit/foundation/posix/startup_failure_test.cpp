@@ -5,24 +5,24 @@
 
 #include "os/fs.hpp"
 #include "unit/foundation/child.hpp"
-#include "unit/foundation/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 namespace os = framewell_desktop::os;
 
 TEST(StartupFailure, MissingExecutableFolderEndsWithTaggedLineAndCodeOne) {
-  foundation_test::TempFolder root;
-  const fs::path bin = root.make_dir("bin");
+  test_support::TempFolder root;
+  const fs::path bin = root.folder("bin");
   const fs::path source = fs::path(*os::current_exe_path()).parent_path() / "startup_probe";
   fs::copy_file(source, bin / "startup_probe");
   // Only the runtime beside the executable could be found, so a search that ran would show.
-  root.make_file("bin/libcef.so");
+  root.file("bin/libcef.so", "x");
 
   foundation_test::ChildRun run;
   run.program = (bin / "startup_probe").native();
   run.args = {"--wait"};
-  run.working_folder = root.path().native();
-  run.output_folder = root.path().native();
+  run.working_folder = root.path();
+  run.output_folder = root.path();
   run.environment = foundation_test::environment_without({"CEF_PATH"});
   run.after_start = [&] { fs::remove_all(bin); };
   const auto result = foundation_test::run_child(run);

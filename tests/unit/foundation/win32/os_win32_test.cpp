@@ -10,7 +10,7 @@
 #include "os/error.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
-#include "unit/foundation/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 namespace os = framewell_desktop::os;
@@ -40,18 +40,18 @@ TEST(WinErrorText, CodesFormsAndFallback) {
 }
 
 TEST(WinPaths, ExtendedLengthFolderListsAndFindsRuntime) {
-  foundation_test::TempFolder root;
-  root.make_file("app/resources/cef/libcef.dll");
-  const auto bin = root.make_dir("app/bin");
+  test_support::TempFolder root;
+  root.file("app/resources/cef/libcef.dll", "x");
+  const auto bin = root.folder("app/bin");
   // After "\\?\" only "\" separates, so the folder is written with "\" throughout.
   const os::Path e = L"\\\\?\\" + fs::absolute(bin).make_preferred().native();
   ASSERT_TRUE(os::path_exists(e));
   // "../resources/cef" is resolved while joining: the system would not resolve it after "\\?\".
   const os::Path candidate = os::path_join(e, "../resources/cef");
-  EXPECT_EQ(candidate, L"\\\\?\\" + fs::absolute(root.path() / "app").make_preferred().native() + L"\\resources\\cef");
+  EXPECT_EQ(candidate, L"\\\\?\\" + fs::absolute(root.path("app")).make_preferred().native() + L"\\resources\\cef");
   EXPECT_TRUE(framewell_desktop::app::has_cef_runtime(candidate));
 
-  root.make_file("app/bin/entry");
+  root.file("app/bin/entry", "x");
   auto listing = os::read_dir_owned(e);
   ASSERT_TRUE(listing.has_value()) << listing.error();
   auto entry = listing->next();
