@@ -1,4 +1,4 @@
-// Child processes and temporary folders for tests that run real programs. POSIX only.
+// Child processes for tests that run real programs. POSIX only.
 #pragma once
 
 #include <fcntl.h>
@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,27 +17,6 @@
 extern char** environ;
 
 namespace fwtest {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  explicit TempDir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("fw-" + tag + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The environment of this process with the given changes; a nullopt value removes the name.
 inline std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes) {

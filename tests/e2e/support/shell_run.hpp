@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/support/child.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fwtest {
 
@@ -173,13 +174,13 @@ inline void kill_marked(const std::string& marker) {
 // A private X server on a display number that no other server uses.
 class PrivateDisplay {
  public:
-  PrivateDisplay(const std::string& marker, const TempDir& dir) {
+  PrivateDisplay(const std::string& marker, const test_support::TempFolder& dir) {
     for (int n = 140 + (::getpid() % 200); n < 400; ++n) {
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
       if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1600x1000x24",
                                                "-nolisten", "tcp"},
-                      environment_with({{"FW_E2E_MARKER", marker}}), dir / "xvfb.out", dir / "xvfb.err");
+                      environment_with({{"FW_E2E_MARKER", marker}}), dir.path("xvfb.out"), dir.path("xvfb.err"));
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket)) {
         if (server_->wait_for_exit(std::chrono::milliseconds(0))) break;
@@ -204,12 +205,12 @@ class PrivateDisplay {
 
   // The visible X windows whose name matches the pattern, by xdotool.
   std::vector<std::string> windows_named(const std::string& pattern) const {
-    TempDir out("xdotool");
+    test_support::TempFolder out("xdotool");
     Child search({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", pattern}, environment_with({{"DISPLAY", name_}}),
-                 out / "ids", "/dev/null");
+                 out.path("ids"), "/dev/null");
     search.wait_for_exit(std::chrono::seconds(10));
     std::vector<std::string> ids;
-    std::string all = read_text(out / "ids");
+    std::string all = read_text(out.path("ids"));
     for (std::size_t start = 0, end; start < all.size(); start = end + 1) {
       end = all.find('\n', start);
       if (end == std::string::npos) end = all.size();

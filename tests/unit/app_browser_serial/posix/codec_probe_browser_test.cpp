@@ -10,6 +10,7 @@
 #include "e2e/support/child.hpp"
 #include "e2e/support/loopback_http.hpp"
 #include "os/env.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fd = framewell_desktop;
 using namespace std::chrono_literals;
@@ -58,7 +59,7 @@ std::string html_page(const std::vector<fd::webhost::InitScript>& scripts, const
 
 TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
   const ProbeCase& c = GetParam();
-  fwtest::TempDir dir("probe");
+  test_support::TempFolder dir("probe");
   fwtest::LoopbackHttp server;
   ASSERT_TRUE(server.listening());
 
@@ -91,9 +92,9 @@ TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
   server.route("/hangs.webm", {"video/webm", "", {}, true});
 
   fwtest::Child browser({fwtest::chromium_binary(), "--headless", "--no-sandbox", "--no-first-run",
-                         "--no-default-browser-check", "--mute-audio", "--user-data-dir=" + (dir / "profile"),
+                         "--no-default-browser-check", "--mute-audio", "--user-data-dir=" + dir.path("profile"),
                          server.origin() + "/page"},
-                        fwtest::environment_with({}), dir / "out.log", dir / "err.log");
+                        fwtest::environment_with({}), dir.path("out.log"), dir.path("err.log"));
   ASSERT_TRUE(browser.started());
 
   const auto ended = [](const std::vector<fwtest::Received>& rs) {
@@ -102,7 +103,7 @@ TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
     return false;
   };
   ASSERT_TRUE(server.wait_until(ended, std::chrono::milliseconds(c.end_ms) + 30s))
-      << "the page never finished; browser log:\n" << fwtest::read_text(dir / "err.log");
+      << "the page never finished; browser log:\n" << fwtest::read_text(dir.path("err.log"));
   browser.kill();
 
   std::optional<std::chrono::steady_clock::time_point> loaded;

@@ -29,7 +29,7 @@ class InstalledShell : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(layout / "orvik-desktop")) << "no installed layout at " << layout;
-    ASSERT_FALSE(dir.str().empty());
+    ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   }
   void TearDown() override {
@@ -44,8 +44,8 @@ class InstalledShell : public ::testing::Test {
         {"FW_E2E_MARKER", marker},
         {"DISPLAY", display.name()},
         {"FRAMEWELL_DATA_DIR", data_dir},
-        {"XDG_CACHE_HOME", dir / "cache"},
-        {"XDG_DATA_HOME", dir / "share"},
+        {"XDG_CACHE_HOME", dir.path("cache")},
+        {"XDG_DATA_HOME", dir.path("share")},
         {"CEF_REMOTE_DEBUGGING_PORT", std::to_string(debug_port)},
         {"FRAMEWELL_ATTACH_PORT", std::nullopt},
         {"FRAMEWELL_NODE", std::nullopt},
@@ -55,8 +55,8 @@ class InstalledShell : public ::testing::Test {
     };
     for (auto& [k, v] : changes) env[k] = v;
     started_at = std::chrono::steady_clock::now();
-    shell.emplace(std::vector<std::string>{program.string()}, fwtest::environment_with(env), dir / "shell.out",
-                  dir / "shell.err", dir.str());
+    shell.emplace(std::vector<std::string>{program.string()}, fwtest::environment_with(env), dir.path("shell.out"),
+                  dir.path("shell.err"), dir.path());
     ASSERT_TRUE(shell->started());
   }
 
@@ -87,7 +87,7 @@ class InstalledShell : public ::testing::Test {
     return shell->wait_for_exit(20s);
   }
 
-  std::string stderr_text() { return fwtest::read_text(dir / "shell.err"); }
+  std::string stderr_text() { return fwtest::read_text(dir.path("shell.err")); }
 
   // The page's title replaces its address in the listing once the document is parsed; a moment
   // more lets the fonts arrive before a picture is taken.
@@ -101,10 +101,10 @@ class InstalledShell : public ::testing::Test {
     return parsed;
   }
 
-  fwtest::TempDir dir{"e2e"};
-  std::string marker = "fw-e2e-" + dir.path().filename().string();
+  test_support::TempFolder dir{"e2e"};
+  std::string marker = "fw-e2e-" + fs::path(dir.path()).filename().string();
   fs::path layout = fwtest::installed_layout();
-  std::string data_dir = dir / "data";
+  std::string data_dir = dir.path("data");
   fwtest::PrivateDisplay display{marker, dir};
   std::uint16_t debug_port = fwtest::free_port();
   std::optional<fwtest::Child> shell;
@@ -142,11 +142,11 @@ TEST_F(InstalledShell, ShowsTheEditorAndEndsBothSidecarsWhenTheWindowCloses) {
 
 TEST_F(InstalledShell, StartFailureShowsTheErrorPageAndWritesTheLine) {
   // A copy of the shell without a server folder beside it, and a runtime that exits at once.
-  const fs::path bare = dir.path() / "bare";
+  const fs::path bare = dir.path("bare");
   fs::create_directories(bare);
   fs::copy_file(layout / "orvik-desktop", bare / "orvik-desktop");
   fs::create_symlink(fs::read_symlink(layout / "framewell-node"), bare / "framewell-node");
-  const std::string quitter = dir / "quitter.sh";
+  const std::string quitter = dir.path("quitter.sh");
   std::ofstream(quitter) << "#!/bin/sh\nexit 7\n";
   fs::permissions(quitter, fs::perms::owner_all);
 
