@@ -7,6 +7,7 @@
 #include "app/codec_probe.hpp"
 #include "app/main_window.hpp"
 #include "os/env.hpp"
+#include "support/env_guard.hpp"
 
 namespace fd = framewell_desktop;
 using fd::app::json_quote;
@@ -36,14 +37,15 @@ TEST(JsonQuote, EscapesOnlyQuotesBackslashesAndC0Controls) {
 class MainWindowRequest : public ::testing::Test {
  protected:
   void SetUp() override { clear(); }
-  void TearDown() override { clear(); }
-  static void clear() {
-    ASSERT_TRUE(fd::os::unset_env_var("FRAMEWELL_DIAG"));
-    ASSERT_TRUE(fd::os::unset_env_var("FRAMEWELL_DIAG_MP4"));
+  void clear() {
+    diag_.unset();
+    diag_mp4_.unset();
   }
   static void set(const char* name, const std::string& value) {
     ASSERT_TRUE(fd::os::set_env_var(name, fd::os::from_utf8(value)));
   }
+  // Both variables are put back as they were when the test ends.
+  test_support::EnvGuard diag_{"FRAMEWELL_DIAG"}, diag_mp4_{"FRAMEWELL_DIAG_MP4"};
 };
 
 TEST_F(MainWindowRequest, FixedSettingsAndSerializedAddress) {

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "display.hpp"
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "support/env_guard.hpp"
+#include "support/temp_folder.hpp"
 #include "webhost/app.hpp"
 #include "webhost/engine_env.hpp"
 
@@ -21,12 +24,8 @@ class FakeBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing_display::ensure_test_display());
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / ("webhost-fake-" + std::string(info->name()) + "-" +
-                                           std::to_string(std::hash<std::string>{}(
-                                               std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
-                                               std::to_string(fs::file_time_type::clock::now().time_since_epoch().count()))));
-    fs::create_directories(folder_);
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = fs::path(temp_.path());
     identifier_ = "webhost-test-" + folder_.filename().string();
     set("XDG_CACHE_HOME", folder_.string());
     set("LOCALAPPDATA", folder_.string());
@@ -39,13 +38,11 @@ class FakeBrowser : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ec;
-    fs::remove_all(folder_, ec);
     if (!cache_folder_.empty()) fs::remove_all(cache_folder_, ec);
   }
 
-  static void set(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(os::set_env_var(name, os::from_utf8(value)).has_value());
-  }
+  // Sets the variable for this test; the first change of each name remembers the value to restore.
+  void set(const std::string& name, const std::string& value) { guards_.try_emplace(name, name).first->second.set(value); }
 
   std::expected<App, FrameworkError> build(std::vector<EngineSwitch> group = {}) {
     AppBuilder builder = new_app_builder();
@@ -74,9 +71,11 @@ class FakeBrowser : public ::testing::Test {
     return events;
   }
 
+  test_support::TempFolder temp_{"webhost-fake"};
   fs::path folder_;
   fs::path cache_folder_;  // the identifier's folder that the host made, wherever the system put it
   std::string identifier_;
+  std::map<std::string, test_support::EnvGuard> guards_;
 };
 
 TEST_F(FakeBrowser, ReadyFollowsTheFirstAnswerAndTheBrowsersEndEndsTheLoop) {

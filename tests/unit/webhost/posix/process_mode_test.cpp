@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/env_guard.hpp"
+#include "support/temp_folder.hpp"
 #include "webhost/app.hpp"
 
 namespace framewell_desktop::webhost {
@@ -52,15 +54,15 @@ TEST(ProcessMode, AnEngineSubprocessEndsWithCodeZeroBeforeAnySetup) {
 }
 
 TEST(ProcessMode, NoDisplayIsABuildErrorThatSaysSo) {
-  ::unsetenv("DISPLAY");
-  char folder[] = "/tmp/webhost-nodisplay-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  ::setenv("XDG_CACHE_HOME", folder, 1);
+  test_support::EnvGuard display{"DISPLAY"}, cache_home{"XDG_CACHE_HOME"};
+  display.unset();
+  test_support::TempFolder folder{"webhost-nodisplay"};
+  ASSERT_FALSE(folder.path().empty());
+  cache_home.set_native(folder.path());
   auto app = build_app(new_app_builder(), GeneratedContext{});
   ASSERT_FALSE(app.has_value());
   EXPECT_EQ(app.error().kind, FrameworkError::Kind::NoDisplay);
   EXPECT_EQ(describe_framework_error(app.error()), "no display available: the DISPLAY variable is not set");
-  std::system(("rm -rf " + std::string(folder)).c_str());
 }
 
 }  // namespace

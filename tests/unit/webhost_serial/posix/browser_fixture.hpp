@@ -26,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/env_guard.hpp"
+#include "support/temp_folder.hpp"
+
 namespace framewell_desktop::browser_test {
 
 using namespace std::chrono_literals;
@@ -246,17 +249,11 @@ class PageServer {
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/webhost-browser-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    ::setenv("XDG_CACHE_HOME", (home_ + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    ASSERT_FALSE(home_.empty());
+    cache_home_.set(home_ + "/cache");
+    data_home_.set(home_ + "/data");
     debug_port_ = free_port();
-    ::setenv("CEF_REMOTE_DEBUGGING_PORT", std::to_string(debug_port_).c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    debug_port_variable_.set(std::to_string(debug_port_));
   }
 
   // Asks the browser, over its debugging endpoint, to close every page.
@@ -271,7 +268,10 @@ class BrowserTest : public ::testing::Test {
     }
   }
 
-  std::string home_;
+  test_support::TempFolder folder_{"webhost-browser"};
+  std::string home_ = folder_.path();
+  test_support::EnvGuard cache_home_{"XDG_CACHE_HOME"}, data_home_{"XDG_DATA_HOME"},
+      debug_port_variable_{"CEF_REMOTE_DEBUGGING_PORT"};
   int debug_port_ = 0;
 };
 
