@@ -186,7 +186,9 @@ class PrivateDisplay {
         if (server_->wait_for_exit(std::chrono::milliseconds(0))) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      if (std::filesystem::exists(socket)) {
+      // Our server must still run: one that lost the number to another server has ended, and
+      // the socket then belongs to that other server.
+      if (std::filesystem::exists(socket) && !server_->wait_for_exit(std::chrono::milliseconds(0))) {
         name_ = ":" + std::to_string(n);
         return;
       }
