@@ -91,7 +91,8 @@ TEST_F(EndToEnd, StartsBothServersAndReturnsTheEditorAddress) {
   EXPECT_NE(page.find("<title>Orvik Video Editor</title>"), std::string::npos) << page;
   if (preferred_free) {
     EXPECT_NE(page.find("MCP port 3001"), std::string::npos) << page;
-    EXPECT_NE(fetch(3001, "/").find("\"server\":\"mcp\""), std::string::npos);
+    // Only the web server is waited for; the MCP server comes up in its own time.
+    EXPECT_TRUE(eventually([] { return fetch(3001, "/").find("\"server\":\"mcp\"") != std::string::npos; }));
   }
   auto& list = stored(app);
   ASSERT_EQ(list.size(), 2u);
