@@ -39,12 +39,4 @@ std::expected<os::Path, FrameworkError> resolve_app_local_data_dir(const AppHand
   return app_folder(app, FOLDERID_LocalAppData);
 }
 
-std::expected<os::Path, FrameworkError> resolve_resource_dir(const AppHandle&) {
-  auto exe = os::current_exe_path();
-  if (!exe) return std::unexpected(FrameworkError{FrameworkError::Kind::Other, exe.error()});
-  auto folder = os::path_parent(*exe);
-  if (!folder) return std::unexpected(FrameworkError{FrameworkError::Kind::UnknownPath, ""});
-  return std::move(*folder);
-}
-
 }  // namespace framewell_desktop::webhost
