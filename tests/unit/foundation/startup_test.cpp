@@ -84,7 +84,7 @@ TEST(CefRuntimeCandidates, FixedSixThenLibEntriesInListingOrder) {
 // A build tree of the machine that built the program: target/<profile>/build/<entries>.
 struct DevTree {
   TempFolder project;
-  app::DevBuildTree tree() const { return {native(project.path()), "cef-dll-sys"}; }
+  app::DevBuildTree tree() const { return {native(project.path()), "orvik-engine-binding"}; }
   // Puts a runtime marker at target/<profile>/build/<entry>/out/<leaf>/<marker>.
   void runtime(const char* profile, const char* entry, const char* leaf, const char* marker = "libcef.so") const {
     project.file((fs::path("target") / profile / "build" / entry / "out" / leaf / marker).string(), "x");
@@ -99,40 +99,40 @@ struct DevTree {
 
 TEST(DevCefFallback, FirstMatchingOutEntryOfDebugBeforeRelease) {
   DevTree dev;
-  // Names that do not start with "cef-dll-sys-" are passed over even when they hold a runtime.
-  dev.runtime("debug", "cef-dll-sys", "rt");
-  dev.runtime("debug", "cef-dll-sysx-1", "rt");
+  // Names that do not start with "orvik-engine-binding-" are passed over even when they hold a runtime.
+  dev.runtime("debug", "orvik-engine-binding", "rt");
+  dev.runtime("debug", "orvik-engine-bindingx-1", "rt");
   dev.runtime("debug", "other-1", "rt");
-  dev.runtime("release", "cef-dll-sys-2", "rt");
-  EXPECT_EQ(app::dev_cef_fallback(dev.tree()), dev.match("release", "cef-dll-sys-2", "rt"));
+  dev.runtime("release", "orvik-engine-binding-2", "rt");
+  EXPECT_EQ(app::dev_cef_fallback(dev.tree()), dev.match("release", "orvik-engine-binding-2", "rt"));
 
-  dev.project.folder("target/debug/build/cef-dll-sys-1/out/no-runtime");
-  dev.runtime("debug", "cef-dll-sys-1", "rt", "libcef.dll");
-  EXPECT_EQ(app::dev_cef_fallback(dev.tree()), dev.match("debug", "cef-dll-sys-1", "rt"));
+  dev.project.folder("target/debug/build/orvik-engine-binding-1/out/no-runtime");
+  dev.runtime("debug", "orvik-engine-binding-1", "rt", "libcef.dll");
+  EXPECT_EQ(app::dev_cef_fallback(dev.tree()), dev.match("debug", "orvik-engine-binding-1", "rt"));
 }
 
 TEST(DevCefFallback, MissingTreeFindsNothing) {
   DevTree dev;
   EXPECT_EQ(app::dev_cef_fallback(dev.tree()), std::nullopt);
-  dev.project.folder("target/debug/build/cef-dll-sys-1");  // no "out" folder
+  dev.project.folder("target/debug/build/orvik-engine-binding-1");  // no "out" folder
   EXPECT_EQ(app::dev_cef_fallback(dev.tree()), std::nullopt);
 }
 
 TEST(FindCefRuntime, CandidatesBeforeFallbackAndNoSearchWithoutExecutableFolder) {
   DevTree dev;
-  dev.runtime("debug", "cef-dll-sys-1", "rt");
+  dev.runtime("debug", "orvik-engine-binding-1", "rt");
   TempFolder root;
   const auto e = native(root.folder("bin"));
   EXPECT_EQ(app::find_cef_runtime(std::nullopt, dev.tree()), std::nullopt);
-  EXPECT_EQ(app::find_cef_runtime(e, dev.tree()), dev.match("debug", "cef-dll-sys-1", "rt"));
+  EXPECT_EQ(app::find_cef_runtime(e, dev.tree()), dev.match("debug", "orvik-engine-binding-1", "rt"));
   root.file("bin/Frameworks/libcef.so", "x");
   EXPECT_EQ(app::find_cef_runtime(e, dev.tree()), os::path_join(e, "Frameworks"));
 }
 
 TEST(PublishCefRuntime, FallbackMatchReplacesInvalidValueAndValidValueStays) {
   DevTree dev;
-  dev.runtime("debug", "cef-dll-sys-1", "rt");
-  const auto match = dev.match("debug", "cef-dll-sys-1", "rt");
+  dev.runtime("debug", "orvik-engine-binding-1", "rt");
+  const auto match = dev.match("debug", "orvik-engine-binding-1", "rt");
 
 #ifdef _WIN32
   const os::NativeString invalid = {L'x', wchar_t(0xDC00)};
@@ -150,7 +150,7 @@ TEST(PublishCefRuntime, FallbackMatchReplacesInvalidValueAndValidValueStays) {
   EXPECT_EQ(os::env_var_raw("CEF_PATH"), native(other.path())) << "a valid value is not searched past";
 
   ASSERT_TRUE(os::unset_env_var("CEF_PATH"));
-  ASSERT_TRUE(app::publish_cef_runtime(app::DevBuildTree{other.path("none"), "cef-dll-sys"}));
+  ASSERT_TRUE(app::publish_cef_runtime(app::DevBuildTree{other.path("none"), "orvik-engine-binding"}));
   EXPECT_EQ(os::env_var_raw("CEF_PATH"), std::nullopt) << "nothing found leaves the variable alone";
 }
 
