@@ -117,16 +117,19 @@ TEST(EventLoop, SetupRunsOnceEvenWhenReadyIsReportedAgain) {
   EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "handler Ready"), 1);
 }
 
+// A setup step that opens two windows, "a" and "b".
+std::expected<void, std::string> open_windows_a_and_b(App& app, std::vector<std::string>&) {
+  for (const char* label : {"a", "b"}) {
+    WindowRequest r = main_window();
+    r.label = label;
+    if (!create_webview_window(clone_app_handle(app), r)) return std::unexpected(std::string("open failed"));
+  }
+  return {};
+}
+
 TEST(EventLoop, EngineEndingWithOpenWindowsClosesThemAndEndsTheLoop) {
   Harness h(
-      [](App& app, std::vector<std::string>&) -> std::expected<void, std::string> {
-        for (const char* label : {"a", "b"}) {
-          WindowRequest r = main_window();
-          r.label = label;
-          if (!create_webview_window(clone_app_handle(app), r)) return std::unexpected(std::string("open failed"));
-        }
-        return {};
-      },
+      open_windows_a_and_b,
       [](FakeEngine& e) {
         e.on_pump = [](engine::EngineListener& l, int pump) {
           if (pump == 1) l.engine_ready();
@@ -145,14 +148,7 @@ TEST(EventLoop, EngineEndingWithOpenWindowsClosesThemAndEndsTheLoop) {
 
 TEST(EventLoop, OnlyTheLastWindowToCloseRequestsExit) {
   Harness h(
-      [](App& app, std::vector<std::string>&) -> std::expected<void, std::string> {
-        for (const char* label : {"a", "b"}) {
-          WindowRequest r = main_window();
-          r.label = label;
-          if (!create_webview_window(clone_app_handle(app), r)) return std::unexpected(std::string("open failed"));
-        }
-        return {};
-      },
+      open_windows_a_and_b,
       [](FakeEngine& e) {
         e.on_pump = [](engine::EngineListener& l, int pump) {
           if (pump == 1) l.engine_ready();
