@@ -8,6 +8,7 @@
 
 #include "app/startup.hpp"
 #include "os/env.hpp"
+#include "support/native_escape.hpp"
 #include "os/fs.hpp"
 #include "webhost/engine_env.hpp"
 
@@ -15,21 +16,7 @@ namespace fw = framewell_desktop;
 
 namespace {
 
-// Printable ASCII as is; every other code unit (UTF-16 on Windows, byte elsewhere) as \u{XXXX}.
-std::string escaped(fw::os::NativeStringView text) {
-  std::string out;
-  for (const auto c : text) {
-    const auto u = static_cast<unsigned>(static_cast<std::make_unsigned_t<fw::os::NativeChar>>(c));
-    if (u >= 0x20 && u < 0x7F) {
-      out.push_back(static_cast<char>(u));
-    } else {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u{%X}", u);
-      out += buf;
-    }
-  }
-  return out;
-}
+using test_support::escaped;
 
 void print(const char* label, const std::optional<fw::os::NativeString>& value) {
   std::cout << label << (value ? "=" + escaped(*value) : std::string(" unset")) << "\n";

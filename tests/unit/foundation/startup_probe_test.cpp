@@ -13,6 +13,7 @@
 #include "os/native.hpp"
 #include "os/path.hpp"
 #include "unit/foundation/child.hpp"
+#include "support/native_escape.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/engine_env.hpp"
 
@@ -22,6 +23,8 @@ using test_support::TempFolder;
 
 namespace {
 
+using test_support::escaped;
+
 #ifdef _WIN32
 constexpr const char* sep = "\\";
 const os::NativeString invalid_text = {L'b', L'a', wchar_t(0xD800), L'd'};  // unpaired surrogate
@@ -30,22 +33,6 @@ constexpr const char* sep = "/";
 const os::NativeString invalid_text = "ba\xFF" "d";
 #endif
 const std::string port_variable(framewell_desktop::webhost::remote_debugging_port_variable);
-
-// The probe's escaping of native text: printable ASCII as is, other code units as \u{XXXX}.
-std::string escaped(os::NativeStringView text) {
-  std::string out;
-  for (const auto c : text) {
-    const auto u = static_cast<unsigned>(static_cast<std::make_unsigned_t<os::NativeChar>>(c));
-    if (u >= 0x20 && u < 0x7F) {
-      out.push_back(static_cast<char>(u));
-    } else {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u{%X}", u);
-      out += buf;
-    }
-  }
-  return out;
-}
 
 os::Path native(const fs::path& p) { return os::Path(p.native()); }
 
