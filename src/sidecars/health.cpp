@@ -23,9 +23,7 @@ bool probe(std::uint16_t port) {
   const std::string request = std::string("GET ") + "/api/health" + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
   if (!os::net::send_all(*conn, request)) return false;
   // Whatever the one receive returns is the whole answer; an error counts as no bytes.
-  const std::string answer = os::net::receive_once(*conn, receive_size).value_or(std::string());
-  const std::string_view head = std::string_view(answer).substr(0, 12);
-  return head == "HTTP/1.1 200" || head == "HTTP/1.0 200";
+  return is_healthy_answer(os::net::receive_once(*conn, receive_size).value_or(std::string()));
 }
 
 // The exit status of a child that has ended; a failed query counts as still running.
@@ -36,6 +34,11 @@ std::optional<os::ExitStatus> ended(os::ChildProcess& child) {
 }
 
 }  // namespace
+
+bool is_healthy_answer(std::string_view answer) {
+  const std::string_view head = answer.substr(0, 12);
+  return head == "HTTP/1.1 200" || head == "HTTP/1.0 200";
+}
 
 std::expected<void, std::string> wait_for_health(std::uint16_t port, os::ChildProcess& web, os::ChildProcess& mcp,
                                                  const HealthWaitClock& clock) {

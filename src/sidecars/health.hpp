@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "os/process.hpp"
 
@@ -16,6 +17,10 @@ struct HealthWaitClock {
   std::chrono::steady_clock::duration deadline = std::chrono::seconds(90);
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
 };
+
+// True when the bytes of a probe's one receive say the server is ready: they begin with
+// "HTTP/1.1 200" or "HTTP/1.0 200", byte for byte; anything after those 12 bytes is ignored.
+bool is_healthy_answer(std::string_view answer);
 
 // Probes GET /api/health on 127.0.0.1 at the port until an answer begins with "HTTP/1.1 200"
 // or "HTTP/1.0 200". After each failed probe the web server and then the MCP server are asked
