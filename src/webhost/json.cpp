@@ -76,8 +76,8 @@ class Parser {
     return true;
   }
 
+  // `depth` counts the arrays and objects around the value.
   std::expected<Value, std::string> value(int depth) {
-    if (depth > max_depth_) return fail("nesting too deep");
     if (pos_ >= s_.size()) return fail("unexpected end of text");
     const char c = s_[pos_];
     if (c == '{') return object(depth);
@@ -192,6 +192,7 @@ class Parser {
   }
 
   std::expected<Value, std::string> array(int depth) {
+    if (depth >= max_depth_) return fail("nesting too deep");
     ++pos_;
     Array items;
     skip_ws();
@@ -213,6 +214,7 @@ class Parser {
   }
 
   std::expected<Value, std::string> object(int depth) {
+    if (depth >= max_depth_) return fail("nesting too deep");
     ++pos_;
     Object members;
     skip_ws();

@@ -63,7 +63,8 @@ class Value {
 };
 
 // Parses one complete JSON text (RFC 8259). White space may surround it; nothing else may follow.
-// Nesting deeper than max_depth is refused, so hostile input cannot exhaust the stack.
+// More than max_depth arrays and objects inside one another are refused, so hostile input cannot
+// exhaust the stack.
 std::expected<Value, std::string> parse(std::string_view text, int max_depth = 256);
 
 // Compact serialization; strings are written as UTF-8 with ill-formed bytes replaced by U+FFFD.

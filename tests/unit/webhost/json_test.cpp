@@ -37,6 +37,42 @@ TEST(Json, RefusesMalformedTruncatedAndHostileText) {
   EXPECT_FALSE(embedded.has_value());
 }
 
+// `levels` arrays or objects inside one another, the innermost empty or holding a number.
+std::string nested(int levels, bool objects, bool number_inside) {
+  std::string text = number_inside || levels == 0 ? "0" : "";
+  for (int i = 0; i < levels; ++i) {
+    if (objects) text = text.empty() ? "{}" : "{\"a\":" + text + "}";
+    else text = "[" + text + "]";
+  }
+  return text;
+}
+
+TEST(Json, NestingIsLimitedToExactlyTheGivenDepth) {
+  const struct {
+    int levels;
+    int limit;
+    bool accepted;
+  } cases[] = {
+      {256, 256, true}, {257, 256, false}, {64, 64, true}, {65, 64, false},
+      {1, 1, true},     {2, 1, false},     {0, 0, true},   {1, 0, false},
+  };
+  for (const auto& c : cases)
+    for (const bool objects : {false, true})
+      for (const bool number_inside : {false, true}) {
+        const std::string text = nested(c.levels, objects, number_inside);
+        const auto parsed = parse(text, c.limit);
+        EXPECT_EQ(parsed.has_value(), c.accepted)
+            << c.levels << (objects ? " objects" : " arrays") << (number_inside ? " around a number" : "")
+            << " with limit " << c.limit << ": " << text.substr(0, 24) << "...";
+        if (!c.accepted && !parsed) {
+          EXPECT_NE(parsed.error().find("nesting too deep"), std::string::npos) << parsed.error();
+        }
+      }
+  // The default limit is 256.
+  EXPECT_TRUE(parse(nested(256, true, false)).has_value());
+  EXPECT_FALSE(parse(nested(257, false, false)).has_value());
+}
+
 TEST(Json, TypedReadsAnswerNothingForOtherTypes) {
   auto v = parse(R"({"id":7,"f":1.5,"s":"x","id":8,"big":1e300})");
   ASSERT_TRUE(v.has_value());
