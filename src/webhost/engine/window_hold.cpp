@@ -29,9 +29,11 @@ bool title_holds_token(std::u16string_view title, std::string_view token) {
 
 std::optional<std::vector<std::uint8_t>> bgra_from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                         std::uint32_t height) {
-  // Computed in 64 bits: two large sides must not wrap around to the block's size.
-  const std::uint64_t expected = std::uint64_t{width} * height * 4;
-  if (width == 0 || height == 0 || rgba.size() != expected) return std::nullopt;
+  // Checked by division: the product of two large sides wraps around even in 64 bits, and could
+  // land on the block's size (2^31 x 2^31 pixels make 0 bytes).
+  if (width == 0 || height == 0 || rgba.size() % 4 != 0) return std::nullopt;
+  const std::size_t pixels = rgba.size() / 4;
+  if (pixels % width != 0 || pixels / width != height) return std::nullopt;
   std::vector<std::uint8_t> out(rgba.size());
   for (std::size_t i = 0; i < rgba.size(); i += 4) {
     out[i] = rgba[i + 2];

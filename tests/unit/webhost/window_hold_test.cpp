@@ -54,22 +54,42 @@ TEST(WindowHold, IconPixelsSwapRedAndBlueAndKeepStraightAlphaAndRowOrder) {
   EXPECT_EQ(*bgra, expected);
 }
 
-TEST(WindowHold, IconPixelsThatDoNotFormTheImageAreRefused) {
+TEST(WindowHold, IconPixelsAreTakenOnlyWhenTheyFormTheWholeImage) {
   const struct {
     std::size_t bytes;
     std::uint32_t width, height;
+    bool taken;
     const char* what;
   } cases[] = {
-      {4095, 32, 32, "one byte short"},
-      {4100, 32, 32, "one pixel too many"},
-      {0, 0, 0, "empty image"},
-      {0, 0, 32, "no width"},
-      {0, 32, 0, "no height"},
+      {4096, 32, 32, true, "32 x 32"},
+      {12, 3, 1, true, "one row"},
+      {12, 1, 3, true, "one column"},
+      {4, 1, 1, true, "one pixel"},
+      {4095, 32, 32, false, "one byte short"},
+      {4100, 32, 32, false, "one pixel too many"},
+      {4094, 1, 1023, false, "not whole pixels"},
+      {12, 2, 2, false, "fewer pixels than the sides ask for"},
+      {16, 3, 1, false, "more pixels than the sides ask for"},
+      {0, 0, 0, false, "empty image"},
+      {0, 0, 32, false, "no width"},
+      {0, 32, 0, false, "no height"},
+      {4, 0, 1, false, "pixels but no width"},
       // 0x40000001 * 4 wraps to 4 in 32 bits.
-      {4, 0x40000001u, 1, "a size whose byte count overflows"},
+      {4, 0x40000001u, 1, false, "a byte count that wraps in 32 bits"},
+      // Products that wrap around in 64 bits: 2^31 * 2^31 * 4 is 2^64, and
+      // (2^31 + 2^16 + 1) * (2^31 - 2^16 + 1) * 4 is 2^64 + 4.
+      {0, 0x80000000u, 0x80000000u, false, "2^31 x 2^31 pixels in an empty block"},
+      {4, 2147549185u, 2147418113u, false, "two billion square pixels in 4 bytes"},
+      {4, 0xFFFFFFFFu, 0xFFFFFFFFu, false, "the largest sides"},
   };
-  for (const auto& c : cases)
-    EXPECT_FALSE(bgra_from_rgba(std::vector<std::uint8_t>(c.bytes, 0x7F), c.width, c.height).has_value()) << c.what;
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> rgba(c.bytes, 0x7F);
+    const auto bgra = bgra_from_rgba(rgba, c.width, c.height);
+    EXPECT_EQ(bgra.has_value(), c.taken) << c.what;
+    if (bgra) {
+      EXPECT_EQ(bgra->size(), c.bytes) << c.what;
+    }
+  }
 }
 
 TEST(WindowHold, AWindowBelowTheMinimumGrowsOnlyOnTheShortSide) {
