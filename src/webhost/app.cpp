@@ -5,6 +5,7 @@
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "os/signals.hpp"
 #include "webhost/app_core.hpp"
 #include "webhost/engine/platform.hpp"
 #include "webhost/engine_env.hpp"
@@ -50,7 +51,15 @@ void AppCore::deliver(AppRunEvent event) {
 
 void AppCore::run(RunEventHandler handler) {
   handler_ = std::move(handler);
+  // A session that asks the program to quit (logout, a service manager's stop, Ctrl+C) is
+  // treated as the close of the last window: without this the process would end at once and
+  // leave whatever the handler ends at Exit running.
+  if (auto watched = os::watch_quit_requests(); !watched) {
+    std::fprintf(stderr, "requests to quit will end the program at once: %s\n", watched.error().c_str());
+    std::fflush(stderr);
+  }
   while (true) {
+    if (os::take_quit_request()) request_exit();
     if (!queue_.empty()) {
       AppRunEvent event = std::move(queue_.front());
       queue_.pop_front();
@@ -75,10 +84,13 @@ void AppCore::engine_ready() {
 }
 
 void AppCore::after_window_gone() {
-  if (windows.empty() && !exit_requested_) {
-    exit_requested_ = true;
-    raise(AppRunEvent{RunEventKind::ExitRequested, {}});
-  }
+  if (windows.empty()) request_exit();
+}
+
+void AppCore::request_exit() {
+  if (exit_requested_) return;
+  exit_requested_ = true;
+  raise(AppRunEvent{RunEventKind::ExitRequested, {}});
 }
 
 void AppCore::engine_window_closed(const std::string& label) {

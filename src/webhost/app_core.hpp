@@ -39,6 +39,8 @@ class AppCore : public std::enable_shared_from_this<AppCore>, public engine::Eng
  private:
   void deliver(AppRunEvent event);
   void after_window_gone();
+  // Exit requested, once: the last window has gone, or the session asked the program to quit.
+  void request_exit();
 
   std::deque<AppRunEvent> queue_;
   RunEventHandler handler_;
