@@ -196,6 +196,8 @@ class ChromiumEngine final : public Engine {
       deco.icon_rgba = spec.icon_rgba;
       deco.icon_width = spec.icon_width;
       deco.icon_height = spec.icon_height;
+      deco.class_instance = context_.config.identifier;
+      deco.class_name = context_.package_info.name;
       decorator_->track(spec.label, token, std::move(deco));
       const auto found_by = Clock::now() + std::chrono::milliseconds(native_window_timeout_ms);
       while (!decorator_->found(spec.label) && Clock::now() < found_by && !ended_ && windows_.contains(spec.label)) {

@@ -49,6 +49,9 @@ struct Decoration {
   std::vector<std::uint8_t> icon_rgba;  // straight alpha
   std::uint32_t icon_width = 0, icon_height = 0;
   std::optional<std::pair<int, int>> min_size;  // in window-system pixels, whole window
+  // The application's class for the window system (X11 WM_CLASS: instance name, class name), by
+  // which taskbars group and name windows; empty names leave the browser's own.
+  std::string class_instance, class_name;
 };
 
 // Holds title, icon and minimum size on the browser's native windows, putting them back when the

@@ -1,14 +1,15 @@
-// The X11 hold on the browser's windows: title, icon and minimum size, put back whenever the
-// browser rewrites them (it sets its own title and icon on every navigation).
+// The X11 hold on the browser's windows: title, icon, class and minimum size, put back whenever
+// the browser rewrites them (it sets its own title and icon on every navigation).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "os/env.hpp"
 #include "webhost/engine/platform.hpp"
@@ -105,15 +106,10 @@ class X11Decorator : public WindowDecorator {
   // The token names the browser's process and the window's number, so it alone tells the window
   // (the process that owns the window may be a child of the one we started, behind a wrapper).
   bool matches(Window w, const Tracked& t) {
-    // The class that the browser derives from the window's first address holds the token for
-    // the window's whole life; the title holds it only until the first navigation.
-    XClassHint hint{};
-    if (XGetClassHint(dpy_, w, &hint)) {
-      const bool hit = hint.res_name != nullptr && std::strstr(hint.res_name, t.token.c_str()) != nullptr;
-      if (hint.res_name != nullptr) XFree(hint.res_name);
-      if (hint.res_class != nullptr) XFree(hint.res_class);
-      if (hit) return true;
-    }
+    // The class that the browser derives from the window's first address holds the token until
+    // the window is found and given the application's class; the title holds it only until the
+    // first navigation, which waits for the window to be found.
+    if (auto cls = current_class(w); cls && cls->first.find(t.token) != std::string::npos) return true;
     auto name = text_property(w, net_wm_name_, utf8_string_);
     if (!name) name = text_property(w, XA_WM_NAME, utf8_string_);
     if (!name) name = text_property(w, XA_WM_NAME, XA_STRING);
@@ -142,9 +138,31 @@ class X11Decorator : public WindowDecorator {
     apply(t);
   }
 
+  // The window's WM_CLASS as (instance, class); nullopt when it has none.
+  std::optional<std::pair<std::string, std::string>> current_class(Window w) {
+    XClassHint hint{};
+    if (!XGetClassHint(dpy_, w, &hint)) return std::nullopt;
+    std::pair<std::string, std::string> out{hint.res_name != nullptr ? hint.res_name : "",
+                                            hint.res_class != nullptr ? hint.res_class : ""};
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    return out;
+  }
+
   // Writes each property only when it differs, so our own change notices end here.
   void apply(Tracked& t) {
     if (t.xid == 0) return;
+    // The browser names an app window's class after its first address, which is our placeholder;
+    // a taskbar would group and name the window by that.
+    if (!t.deco.class_instance.empty() && !t.deco.class_name.empty()) {
+      const std::pair<std::string, std::string> wanted{t.deco.class_instance, t.deco.class_name};
+      if (current_class(t.xid) != wanted) {
+        XClassHint hint{};
+        hint.res_name = const_cast<char*>(wanted.first.c_str());
+        hint.res_class = const_cast<char*>(wanted.second.c_str());
+        XSetClassHint(dpy_, t.xid, &hint);
+      }
+    }
     const std::string& title = t.deco.title;
     const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
     if (text_property(t.xid, net_wm_name_, utf8_string_) != title)
