@@ -28,3 +28,7 @@ extern "C" void __wrap___sanitizer_cov_trace_pc() {
   if (counter != 0xFF) ++counter;
   previous_block = block >> 1;
 }
+
+// g++'s trace-cmp also reports floating-point comparisons, which libFuzzer has no use for.
+extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
