@@ -34,6 +34,13 @@ std::expected<webhost::WindowRequest, std::string> main_window_request(std::stri
   // shell with a readable message instead of opening a window on nothing.
   auto url = webhost::parse_url(address);
   if (!url) return std::unexpected("invalid editor address " + std::string(address) + ": " + url.error());
+  // The attach value follows "http://127.0.0.1:" unchecked, so "80@example.com" turns the loopback
+  // address into a user name and sends the window, with every permission granted, to another
+  // host. Whatever the window opens that is not the error page must stay on this machine.
+  if (url->scheme != "data" &&
+      (url->host != "127.0.0.1" || !url->username.empty() || !url->password.empty()))
+    return std::unexpected("invalid editor address " + std::string(address) +
+                           ": the address must name a port on 127.0.0.1");
 
   webhost::WindowRequest request;
   request.label = main_window_label;

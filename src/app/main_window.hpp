@@ -17,7 +17,8 @@ inline constexpr std::string_view main_window_title = "Orvik Video Editor 0.1.1"
 std::string json_quote(std::string_view text);
 
 // The request for window "main" on the address, with the diagnostic scripts that
-// FRAMEWELL_DIAG_MP4 and FRAMEWELL_DIAG ask for. Fails when the address is not an absolute URL.
+// FRAMEWELL_DIAG_MP4 and FRAMEWELL_DIAG ask for. Fails when the address is not an absolute URL,
+// or when it is not a data: URL and does not keep host 127.0.0.1 without a user name or password.
 std::expected<webhost::WindowRequest, std::string> main_window_request(std::string_view address);
 
 // Opens window "main"; the failure is the address's parse failure or the window host's text.

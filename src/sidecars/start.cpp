@@ -47,7 +47,7 @@ std::expected<os::Path, std::string> default_server_root(const webhost::AppHandl
 
 std::expected<std::string, std::string> start_sidecars(const webhost::AppHandle& app) {
   // Attach to a server that is already running: the value is used as it is. One that does not
-  // make a valid address is refused where the window opens the address.
+  // make a valid address on 127.0.0.1 is refused where the window opens the address.
   if (auto attach = os::env_var("FRAMEWELL_ATTACH_PORT")) return editor_address_prefix + *attach;
 
   auto data_dir = resolve_data_dir(app);

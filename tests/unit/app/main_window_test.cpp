@@ -55,6 +55,12 @@ TEST_F(MainWindowRequest, FixedSettingsAndSerializedAddress) {
       {"http://127.0.0.1:3000", "http://127.0.0.1:3000/"},
       {"http://127.0.0.1:", "http://127.0.0.1/"},
       {"http://127.0.0.1:80", "http://127.0.0.1/"},
+      // Attach values that only add a path, query or fragment stay on 127.0.0.1; a backslash
+      // separates the path in an http address, so an "@" after it is no user name.
+      {"http://127.0.0.1:3000/x@example.com", "http://127.0.0.1:3000/x@example.com"},
+      {"http://127.0.0.1:3000?u=a@b", "http://127.0.0.1:3000/?u=a@b"},
+      {"http://127.0.0.1:3000#@example.com", "http://127.0.0.1:3000/#@example.com"},
+      {"http://127.0.0.1:3000\\@example.com", "http://127.0.0.1:3000/@example.com"},
       {"data:text/html;charset=utf-8,%3C%21doctype%20html%3E", "data:text/html;charset=utf-8,%3C%21doctype%20html%3E"},
   };
   for (const auto& c : cases) {
@@ -71,13 +77,27 @@ TEST_F(MainWindowRequest, FixedSettingsAndSerializedAddress) {
   }
 }
 
-TEST_F(MainWindowRequest, AddressThatIsNoUrlIsRefusedWithItsReason) {
+TEST_F(MainWindowRequest, AddressThatIsNoUrlOrLeaves127001IsRefusedWithItsReason) {
   const struct {
     std::string address, error;
   } cases[] = {
       {"http://127.0.0.1:abc", "invalid editor address http://127.0.0.1:abc: invalid port number"},
       {"http://127.0.0.1:65536", "invalid editor address http://127.0.0.1:65536: port number out of range"},
       {"http://127.0.0.1:-1", "invalid editor address http://127.0.0.1:-1: invalid port number"},
+      // Valid addresses that leave this machine, or name a user on it: the attach value made
+      // "127.0.0.1" a user name (and a password after it), or the host another name.
+      {"http://127.0.0.1:80@example.com",
+       "invalid editor address http://127.0.0.1:80@example.com: the address must name a port on 127.0.0.1"},
+      {"http://127.0.0.1:pw@example.com:3000",
+       "invalid editor address http://127.0.0.1:pw@example.com:3000: the address must name a port on 127.0.0.1"},
+      {"http://127.0.0.1:@127.0.0.1:3000",
+       "invalid editor address http://127.0.0.1:@127.0.0.1:3000: the address must name a port on 127.0.0.1"},
+      {"http://127.0.0.1:pw@0x7f.1:3000",
+       "invalid editor address http://127.0.0.1:pw@0x7f.1:3000: the address must name a port on 127.0.0.1"},
+      {"http://127.0.0.1:80@localhost",
+       "invalid editor address http://127.0.0.1:80@localhost: the address must name a port on 127.0.0.1"},
+      {"http://127.0.0.1:80@127.0.0.2",
+       "invalid editor address http://127.0.0.1:80@127.0.0.2: the address must name a port on 127.0.0.1"},
   };
   for (const auto& c : cases) {
     auto request = main_window_request(c.address);
