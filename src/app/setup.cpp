@@ -6,6 +6,7 @@
 #include "app/main_window.hpp"
 #include "os/path.hpp"
 #include "sidecars/data_dir.hpp"
+#include "sidecars/record.hpp"
 #include "sidecars/start.hpp"
 
 namespace framewell_desktop::app {
@@ -65,15 +66,21 @@ std::expected<void, std::string> run_setup(const webhost::AppHandle& app, const 
   const os::Path log_folder = data_dir ? os::path_join(*data_dir, "logs") : os::Path(os::from_utf8("."));
 
   auto address = operations.start_sidecars(app);
-  if (address) return operations.create_main_window(app, *address);
+  std::expected<void, std::string> opened;
+  if (address) {
+    opened = operations.create_main_window(app, *address);
+  } else {
+    // Written before the window is requested; without a standard error the line is simply lost.
+    const std::string line = "[framewell-desktop] " + address.error() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 
-  // Written before the window is requested; without a standard error the line is simply lost.
-  const std::string line = "[framewell-desktop] " + address.error() + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-
-  const std::string page = startup_error_page(address.error(), os::to_utf8_lossy(log_folder));
-  return operations.create_main_window(app, to_data_url(page));
+    const std::string page = startup_error_page(address.error(), os::to_utf8_lossy(log_folder));
+    opened = operations.create_main_window(app, to_data_url(page));
+  }
+  // A failed step ends the process; the sidecars go first, as they would at Exit.
+  if (!opened) operations.end_stored_sidecars(app);
+  return opened;
 }
 
 std::expected<void, std::string> setup_app(webhost::App& app) {
@@ -84,6 +91,7 @@ std::expected<void, std::string> setup_app(webhost::App& app) {
                                [](const webhost::AppHandle& a, std::string_view address) {
                                  return create_main_window(a, address);
                                },
+                               [](const webhost::AppHandle& a) { end_stored_sidecars(a); },
                            });
 }
 

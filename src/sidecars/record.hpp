@@ -64,11 +64,14 @@ struct Sidecars {
 };
 
 // Moves the children onto the end of the registered record's list, in the order given. A
-// poisoned list is a fatal error and the children are not stored.
+// poisoned list is a fatal error: the children are not stored, and are ended first.
 void append_sidecars(const webhost::AppHandle& app, std::vector<os::ChildProcess> children);
 
-// Terminates and waits for every stored sidecar on Exit, the web server first, each one ended
-// before the next is touched; every other event passes unchanged.
+// Terminates and waits for every stored sidecar, the web server first, each one ended before the
+// next is touched; a poisoned list is left alone. Entries and their handles stay in the list.
+void end_stored_sidecars(const webhost::AppHandle& app);
+
+// end_stored_sidecars on Exit; every other event passes unchanged.
 void handle_run_event(const webhost::AppHandle& app, webhost::AppRunEvent event);
 
 }  // namespace framewell_desktop

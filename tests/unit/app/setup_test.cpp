@@ -99,6 +99,7 @@ class SetupStep : public ::testing::Test {
           ::testing::internal::CaptureStderr();
           return window_result;
         },
+        [this](const fd::webhost::AppHandle&) { calls.push_back("end_stored_sidecars"); },
     };
     auto result = fd::app::run_setup(app, ops);
     after_window = ::testing::internal::GetCapturedStderr();
@@ -149,14 +150,18 @@ TEST_F(SetupStep, LogFolderKeepsItsPrefixAndShowsUnpairedSurrogatesAsReplacement
 }
 #endif
 
-TEST_F(SetupStep, WindowFailureIsPassedUpOnEitherAddress) {
+TEST_F(SetupStep, WindowFailureEndsTheStoredSidecarsAndIsPassedUpOnEitherAddress) {
   window_result = std::unexpected("window label main is taken");
   for (auto start : {std::expected<std::string, std::string>("http://127.0.0.1:3000"),
-                     std::expected<std::string, std::string>(std::unexpected("no exe dir"))}) {
+                     std::expected<std::string, std::string>(std::unexpected("sidecar exited early with exit code: 1"))}) {
+    calls.clear();
     start_result = start;
     auto result = run();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "window label main is taken");
+    // The host ends the process on a failed step, so the sidecars are ended before it returns.
+    EXPECT_EQ(calls, (std::vector<std::string>{"resolve_data_dir", "start_sidecars", "create_main_window",
+                                               "end_stored_sidecars"}));
   }
 }
 
