@@ -28,9 +28,9 @@ std::vector<webhost::EngineSwitch> engine_switches() {
 
 webhost::GeneratedContext make_generated_context() { return generated_context(); }
 
-void context_thread_main(ContextSlot& slot) {
+void context_thread_main(ContextSlot& slot, const std::function<webhost::GeneratedContext()>& make) {
   try {
-    slot = make_generated_context();
+    slot = make();
   } catch (const std::exception& e) {
     slot = std::unexpected(std::string(e.what()));
   } catch (...) {
@@ -38,16 +38,15 @@ void context_thread_main(ContextSlot& slot) {
   }
 }
 
-int shell_main() {
-  prepare_process();
-
+int assemble_and_run(const ShellSteps& steps) {
   webhost::AppBuilder builder = webhost::new_app_builder();
   webhost::add_engine_switch_group(builder, engine_switches());
   webhost::register_managed_state(builder, Sidecars{});
   webhost::set_setup_hook(builder, setup_app);
 
   ContextSlot slot;
-  auto ran = run_thread_and_join(config_thread_stack, config_thread_name, [&slot] { context_thread_main(slot); });
+  auto ran = run_thread_and_join(config_thread_stack, config_thread_name,
+                                 [&slot, &steps] { context_thread_main(slot, steps.make_context); });
   if (!ran) webhost::fatal_error("unable to create thread with 8MiB stack: " + ran.error());
   if (!slot || !*slot) {
     const std::string why = slot ? slot->error() : "the thread left no result";
@@ -56,10 +55,15 @@ int shell_main() {
     return 101;
   }
 
-  auto app = webhost::build_app(std::move(builder), std::move(**slot));
+  auto app = steps.build_app(std::move(builder), std::move(**slot));
   if (!app) webhost::fatal_error("building the application failed: " + webhost::describe_framework_error(app.error()));
-  webhost::run_app(std::move(*app), handle_run_event);
+  steps.run_app(std::move(*app), handle_run_event);
   return 0;
+}
+
+int shell_main() {
+  prepare_process();
+  return assemble_and_run();
 }
 
 }  // namespace framewell_desktop::app

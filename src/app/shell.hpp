@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,24 @@ std::vector<webhost::EngineSwitch> engine_switches();
 using ContextSlot = std::optional<std::expected<webhost::GeneratedContext, std::string>>;
 
 webhost::GeneratedContext make_generated_context();
-// The configuration thread's body: a failure inside is caught here and kept in the slot.
-void context_thread_main(ContextSlot& slot);
+// The configuration thread's body: runs `make` (make_generated_context in the shell); a failure
+// inside is caught here and kept in the slot.
+void context_thread_main(ContextSlot& slot,
+                         const std::function<webhost::GeneratedContext()>& make = make_generated_context);
+
+// The window host's operations from the configuration on; tests put stand-ins in their place.
+struct ShellSteps {
+  std::function<webhost::GeneratedContext()> make_context = make_generated_context;
+  std::function<std::expected<webhost::App, webhost::FrameworkError>(webhost::AppBuilder, webhost::GeneratedContext)>
+      build_app = webhost::build_app;
+  std::function<void(webhost::App, webhost::RunEventHandler)> run_app = webhost::run_app;
+};
+
+// Everything after the process preparation: assembly, the configuration thread, build and main
+// loop. Returns the exit code: 0 after the loop, 101 when the configuration cannot be created
+// (one untagged line on standard error, nothing of the engine started); the other failures are
+// fatal (exit code 101).
+int assemble_and_run(const ShellSteps& steps = {});
 
 // Runs the whole shell and returns the process's exit code.
 int shell_main();
