@@ -45,6 +45,41 @@ TEST(CommandGrantTable, KeysGroupsAndOrder) {
   EXPECT_TRUE(table.contains("plugin:menu|set_as_windows_menu_for_nsapp"));
 }
 
+// Every key, written out: a misspelt, missing or extra command fails here by name.
+TEST(CommandGrantTable, HoldsExactlyTheListedCommands) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
+      {"app",
+       {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "toolkit_version", "version"}},
+      {"event", {"emit", "emit_to", "listen", "unlisten"}},
+      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"menu",
+       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
+        "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
+        "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text",
+        "text"}},
+      {"path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
+      {"resources", {"close"}},
+      {"tray",
+       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+      {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+      {"window",
+       {"available_monitors", "current_monitor", "cursor_position", "get_all_windows", "inner_position", "inner_size",
+        "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
+        "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable",
+        "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor",
+        "theme", "title"}},
+  };
+  std::vector<std::string> expected;
+  for (const auto& [group, commands] : groups)
+    for (const auto& command : commands) expected.push_back("plugin:" + group + "|" + command);
+
+  std::vector<std::string> keys;
+  for (const auto& [key, grants] : app::command_grant_table()) keys.push_back(key);
+  EXPECT_EQ(keys, expected);
+}
+
 TEST(CommandGrantTable, EveryKeyHasOneLocalGrantForWindowMain) {
   const webhost::CommandTable table = app::command_grant_table();
   const webhost::CommandGrant* first = nullptr;
