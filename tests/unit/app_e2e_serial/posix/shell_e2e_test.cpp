@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,6 +88,21 @@ class InstalledShell : public ::testing::Test {
     return shell->wait_for_exit(20s);
   }
 
+  std::vector<fwtest::ProcessInfo> browsers() {
+    std::vector<fwtest::ProcessInfo> out;
+    for (const auto& p : shell_children())
+      if (!p.argv.empty() && p.argv[0].ends_with("chromium")) out.push_back(p);
+    return out;
+  }
+
+  // The window's WM_CLASS as xprop prints it.
+  std::string window_class(const std::string& window) {
+    fwtest::Child xprop({"/usr/bin/xprop", "-id", window, "WM_CLASS"}, fwtest::environment_with({{"DISPLAY", display.name()}}),
+                        dir.path("xprop.out"), "/dev/null");
+    xprop.wait_for_exit(10s);
+    return fwtest::read_text(dir.path("xprop.out"));
+  }
+
   std::string stderr_text() { return fwtest::read_text(dir.path("shell.err")); }
 
   // The page's title replaces its address in the listing once the document is parsed; a moment
@@ -131,7 +147,10 @@ TEST_F(InstalledShell, ShowsTheEditorAndEndsBothSidecarsWhenTheWindowCloses) {
   std::sort(scripts.begin(), scripts.end());
   EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/mcp-server.ts", "server.ts"}));
   EXPECT_EQ(stderr_text().find("[framewell-desktop]"), std::string::npos);
-  EXPECT_FALSE(display.windows_named("^Orvik Video Editor 0\\.1\\.1$").empty()) << "no window with the product title";
+  const auto titled = display.windows_named("^Orvik Video Editor 0\\.1\\.1$");
+  ASSERT_FALSE(titled.empty()) << "no window with the product title";
+  // Taskbars group and name the window by its class: the application's, not the browser's.
+  EXPECT_EQ(window_class(titled.front()), "WM_CLASS(STRING) = \"com.orvik.framewell\", \"Orvik Video Editor\"\n");
 
   EXPECT_TRUE(wait_until_painted(page->url));
   EXPECT_TRUE(display.screenshot(editor_screenshot));
@@ -195,14 +214,73 @@ TEST_F(InstalledShell, AttachModeLoadsTheGivenPortAndStartsNothing) {
   EXPECT_EQ(close_window_and_wait(), 0);
 }
 
-TEST_F(InstalledShell, AttachValueThatIsNoPortEndsTheShellWithItsReason) {
-  start({{"FRAMEWELL_ATTACH_PORT", "70000"}});
-  const auto code = shell->wait_for_exit(60s);
+TEST_F(InstalledShell, AttachValueThatIsNoPortOn127001EndsTheShellWithItsReason) {
+  // A server on this machine that the refused addresses name as a host after a user name.
+  fwtest::LoopbackHttp server;
+  ASSERT_TRUE(server.listening());
+  server.route("/", {"text/html; charset=utf-8", "<!doctype html><title>reached</title>", {}});
+  const std::string port = std::to_string(server.port());
+  const struct {
+    std::string value, reason;
+  } cases[] = {
+      {"70000", "port number out of range"},
+      {"80@example.com", "the address must name a port on 127.0.0.1"},
+      {port + "@127.0.0.1:" + port, "the address must name a port on 127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    start({{"FRAMEWELL_ATTACH_PORT", c.value}});
+    const auto code = shell->wait_for_exit(60s);
+    ASSERT_TRUE(code) << "the shell kept running";
+    EXPECT_EQ(*code, 101);
+    EXPECT_NE(stderr_text().find("invalid editor address http://127.0.0.1:" + c.value + ": " + c.reason + "\n"),
+              std::string::npos)
+        << stderr_text();
+    EXPECT_TRUE(sidecars().empty());
+    shell.reset();
+  }
+  EXPECT_TRUE(server.received().empty()) << "a window loaded " << server.received().front().path;
+}
+
+TEST_F(InstalledShell, FatalEndAfterTheStartEndsBothSidecars) {
+  // A browser that answers the window host but never opens a window: window "main" cannot be
+  // opened once the sidecars run, and that failure ends the shell.
+  const std::string fake_browser = (fs::read_symlink("/proc/self/exe").parent_path() / "fake_browser").string();
+  ASSERT_TRUE(fs::exists(fake_browser));
+  start({{"ORVIK_WEBHOST_BROWSER", fake_browser}});
+  std::vector<fwtest::ProcessInfo> running;
+  std::optional<int> code;
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  while (!code && std::chrono::steady_clock::now() < deadline) {
+    if (const auto now = sidecars(); now.size() == 2) running = now;
+    code = shell->wait_for_exit(100ms);
+  }
   ASSERT_TRUE(code) << "the shell kept running";
-  EXPECT_NE(*code, 0);
-  EXPECT_NE(stderr_text().find("invalid editor address http://127.0.0.1:70000: port number out of range"),
-            std::string::npos)
-      << stderr_text();
+  EXPECT_EQ(*code, 101);
+  EXPECT_NE(stderr_text().find("the browser did not open the window in time\n"), std::string::npos) << stderr_text();
+  ASSERT_EQ(running.size(), 2u) << "the sidecars were never seen running";
+  for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
+}
+
+TEST_F(InstalledShell, RequestToQuitClosesTheBrowserAndEndsBothSidecars) {
+  static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    start({});
+    ASSERT_TRUE(fwtest::wait_for_page(
+        debug_port, [](const fwtest::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
+        << "no editor page; shell stderr:\n" << stderr_text();
+    const auto running = sidecars();
+    ASSERT_EQ(running.size(), 2u);
+    const auto browser = browsers();
+    ASSERT_FALSE(browser.empty()) << "no browser among the shell's children";
+    ASSERT_EQ(::kill(shell->pid(), signal), 0);
+    EXPECT_EQ(shell->wait_for_exit(20s), 0) << stderr_text();
+    for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
+    // The browser is asked to close and is waited for; its own helpers go with it a moment later.
+    for (const auto& p : browser) EXPECT_FALSE(alive(p.pid)) << "the browser still runs";
+    shell.reset();
+  }
 }
 
 TEST_F(InstalledShell, CodecProbeReportsToTheCollectorOnPort3999) {
