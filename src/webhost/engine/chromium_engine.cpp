@@ -80,20 +80,24 @@ const char* const granted_permissions[] = {
 
 class ChromiumEngine final : public Engine {
  public:
-  ChromiumEngine(const GeneratedContext& context, std::vector<std::string> arguments, os::Path user_data_dir)
-      : context_(context), arguments_(std::move(arguments)), user_data_dir_(std::move(user_data_dir)) {}
+  ChromiumEngine(const GeneratedContext& context, std::vector<std::string> arguments, os::Path user_data_dir,
+                 EnginePlatform platform)
+      : context_(context),
+        arguments_(std::move(arguments)),
+        user_data_dir_(std::move(user_data_dir)),
+        platform_(std::move(platform)) {}
 
   ~ChromiumEngine() override { shutdown(); }
 
   std::expected<void, FrameworkError> start(EngineListener& listener) override {
     listener_ = &listener;
-    auto window_system = open_window_system();
+    auto window_system = platform_.open_window_system();
     if (!window_system) return std::unexpected(FrameworkError{FrameworkError::Kind::NoDisplay, window_system.error()});
     decorator_ = std::move(*window_system);
-    auto program = find_browser();
+    auto program = platform_.find_browser();
     if (!program) return std::unexpected(FrameworkError{FrameworkError::Kind::EngineStart, program.error()});
     program_ = *program;
-    auto browser = launch_browser(program_, arguments_, true);
+    auto browser = platform_.launch_browser(program_, arguments_, true);
     if (!browser) return std::unexpected(FrameworkError{FrameworkError::Kind::EngineStart, browser.error()});
     browser_ = std::move(*browser);
     // The first answer, whichever command it belongs to, tells that the browser is up.
@@ -130,7 +134,7 @@ class ChromiumEngine final : public Engine {
 
     // Only a window opened by --app is app-style; a second start of the browser over the same
     // profile hands the window to the running browser.
-    auto helper = launch_browser(
+    auto helper = platform_.launch_browser(
         program_, {"--user-data-dir=" + os::to_utf8_lossy(user_data_dir_), "--no-sandbox", "--test-type",
                    "--app=" + placeholder},
         false);
@@ -346,7 +350,8 @@ class ChromiumEngine final : public Engine {
 
   std::size_t live_windows() const { return windows_.size(); }
 
-  void forget_window(const std::string& label) {
+  // The label is taken by value: callers pass entries of the maps that this erases.
+  void forget_window(const std::string label) {
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
     label_by_session_.erase(it->second.session_id);
@@ -355,7 +360,7 @@ class ChromiumEngine final : public Engine {
     windows_.erase(it);
   }
 
-  void window_closed(const std::string& label) {
+  void window_closed(const std::string label) {
     if (!windows_.contains(label)) return;
     opened_any_ = true;
     forget_window(label);
@@ -532,6 +537,7 @@ class ChromiumEngine final : public Engine {
   const GeneratedContext& context_;
   std::vector<std::string> arguments_;
   os::Path user_data_dir_;
+  EnginePlatform platform_;
   os::Path program_;
   EngineListener* listener_ = nullptr;
   std::unique_ptr<BrowserProcess> browser_;
@@ -553,9 +559,24 @@ class ChromiumEngine final : public Engine {
 
 }  // namespace
 
+EnginePlatform native_engine_platform() {
+  return EnginePlatform{
+      .open_window_system = [] { return open_window_system(); },
+      .find_browser = [] { return find_browser(); },
+      .launch_browser = [](const os::Path& program, const std::vector<std::string>& arguments,
+                           bool with_pipe) { return launch_browser(program, arguments, with_pipe); },
+  };
+}
+
+std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
+                                             os::Path user_data_dir, EnginePlatform platform) {
+  return std::make_unique<ChromiumEngine>(context, std::move(arguments), std::move(user_data_dir),
+                                          std::move(platform));
+}
+
 std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
                                              os::Path user_data_dir) {
-  return std::make_unique<ChromiumEngine>(context, std::move(arguments), std::move(user_data_dir));
+  return make_chromium_engine(context, std::move(arguments), std::move(user_data_dir), native_engine_platform());
 }
 
 }  // namespace framewell_desktop::webhost::engine

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,13 @@
 
 #include "os/native.hpp"
 
+namespace framewell_desktop::webhost {
+struct GeneratedContext;
+}
+
 namespace framewell_desktop::webhost::engine {
+
+class Engine;
 
 // A started browser, optionally with its protocol pipe (commands in, answers and events out).
 class BrowserProcess {
@@ -73,5 +80,19 @@ class WindowDecorator {
 // Connects to the window system; the error says why windows cannot be shown. The decorator is
 // null where the platform needs no such hold.
 std::expected<std::unique_ptr<WindowDecorator>, std::string> open_window_system();
+
+// The parts of the platform that the engine calls, so that tests and the fuzz target can drive
+// the engine over a browser and a window system of their own.
+struct EnginePlatform {
+  std::function<std::expected<std::unique_ptr<WindowDecorator>, std::string>()> open_window_system;
+  std::function<std::expected<os::Path, std::string>()> find_browser;
+  std::function<std::expected<std::unique_ptr<BrowserProcess>, std::string>(
+      const os::Path& program, const std::vector<std::string>& arguments, bool with_pipe)>
+      launch_browser;
+};
+// This platform's own functions, which make_chromium_engine uses.
+EnginePlatform native_engine_platform();
+std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
+                                             os::Path user_data_dir, EnginePlatform platform);
 
 }  // namespace framewell_desktop::webhost::engine

@@ -1,0 +1,117 @@
+// The Chromium engine over a scripted browser: closed windows, and messages however the pipe
+// splits them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripted_browser.hpp"
+
+namespace framewell_desktop::webhost::scripted {
+namespace {
+
+// Long enough that the text lives outside the string object.
+const std::string long_label = "a-window-whose-label-is-longer-than-any-short-string-buffer";
+
+TEST(ChromiumEngine, AClosedWindowIsReportedOnceUntrackedAndForgotten) {
+  const struct {
+    const char* what;
+    std::vector<std::string> messages;  // {target} and {session} stand for the closed window's
+  } cases[] = {
+      {"target destroyed", {R"({"method":"Target.targetDestroyed","params":{"targetId":"{target}"}})"}},
+      {"detached", {R"({"method":"Target.detachedFromTarget","params":{"sessionId":"{session}","targetId":"{target}"}})"}},
+      // What the browser sends when the user closes a window.
+      {"detached, then destroyed",
+       {R"({"method":"Inspector.detached","params":{"reason":"target_closed"},"sessionId":"{session}"})",
+        R"({"method":"Target.detachedFromTarget","params":{"sessionId":"{session}","targetId":"{target}"}})",
+        R"({"method":"Target.targetDestroyed","params":{"targetId":"{target}"}})"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool close_first : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (close_first ? ", first window" : ", second window"));
+      ScriptedEngine e;
+      ASSERT_TRUE(e.started);
+      ASSERT_TRUE(e.open("main"));
+      ASSERT_TRUE(e.open(long_label));
+      const std::string label = close_first ? "main" : long_label;
+      const std::string target = close_first ? "T1" : "T2";
+      e.drain();
+      e.log.events.clear();
+
+      for (std::string m : c.messages) {
+        for (auto at = m.find("{target}"); at != std::string::npos; at = m.find("{target}")) m.replace(at, 8, target);
+        for (auto at = m.find("{session}"); at != std::string::npos; at = m.find("{session}"))
+          m.replace(at, 9, "S-" + target);
+        e.script->say(m);
+      }
+      e.drain();
+      EXPECT_EQ(e.log.events, std::vector<std::string>{"closed " + label});
+      EXPECT_EQ(e.decorator->untracked, std::vector<std::string>{label});
+
+      // The window's session is forgotten: a request from it is not served any more.
+      const std::size_t before = e.script->sent.size();
+      e.script->say(R"({"method":"Fetch.requestPaused","params":{"requestId":"r1","request":{"url":"http://orvik.localhost/"}},"sessionId":"S-)" +
+                    target + "\"}");
+      e.drain();
+      EXPECT_EQ(e.script->methods_sent(before), std::vector<std::string>{});
+
+      // The other window lives on and closes in its turn.
+      const std::string other = close_first ? long_label : "main";
+      e.script->say(R"({"method":"Target.targetDestroyed","params":{"targetId":")" + std::string(close_first ? "T2" : "T1") +
+                    "\"}}");
+      e.drain();
+      EXPECT_EQ(e.log.events, (std::vector<std::string>{"closed " + label, "closed " + other}));
+    }
+  }
+}
+
+// What the engine wrote after the window opened, and what it reported, for a stream handed over
+// in the given pieces.
+struct Outcome {
+  std::vector<std::string> sent, events;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome feed(const std::vector<std::string>& pieces) {
+  ScriptedEngine e;
+  if (!e.started || !e.open("main")) return {};
+  e.drain();
+  e.log.events.clear();
+  const std::size_t before = e.script->sent.size();
+  for (const auto& p : pieces) e.script->pieces.push_back(p);
+  e.drain();
+  return {std::vector<std::string>(e.script->sent.begin() + static_cast<std::ptrdiff_t>(before), e.script->sent.end()),
+          e.log.events};
+}
+
+TEST(ChromiumEngine, MessagesAreHandledAlikeHoweverThePipeSplitsThem) {
+  const std::vector<std::string> messages = {
+      R"({"id":999,"result":{}})",
+      R"({"method":"Network.responseReceived","params":{"loaderId":"L1","type":"Document","frameId":"T1","response":{"status":200}},"sessionId":"S-T1"})",
+      R"({"method":"Page.lifecycleEvent","params":{"name":"load","frameId":"T1","loaderId":"L1"},"sessionId":"S-T1"})",
+      R"({"method":"Fetch.requestPaused","params":{"requestId":"r1","request":{"url":"http://orvik.localhost/app.js"}},"sessionId":"S-T1"})",
+      R"({"method":"Fetch.requestPaused","params":{"requestId":"r2","request":{"url":"https://example.org/"}},"sessionId":"S-T1"})",
+      R"({"method":"Target.targetDestroyed","params":{"targetId":"T1"}})",
+  };
+  std::string stream;
+  for (const auto& m : messages) stream += m + '\0';
+
+  // All in one read.
+  const Outcome whole = feed({stream});
+  EXPECT_EQ(whole.events, std::vector<std::string>{"closed main"});
+  std::vector<std::string> methods;
+  for (const auto& s : whole.sent) methods.push_back(json::parse(s)->string_at("method").value_or("?"));
+  EXPECT_EQ(methods, (std::vector<std::string>{"Runtime.evaluate", "Fetch.fulfillRequest", "Fetch.continueRequest"}));
+
+  // In two reads, split after every byte.
+  for (std::size_t at = 1; at < stream.size(); ++at)
+    ASSERT_EQ(feed({stream.substr(0, at), stream.substr(at)}), whole) << "split after byte " << at;
+
+  // A byte a read.
+  std::vector<std::string> bytes;
+  for (const char c : stream) bytes.emplace_back(1, c);
+  EXPECT_EQ(feed(bytes), whole);
+}
+
+}  // namespace
+}  // namespace framewell_desktop::webhost::scripted
