@@ -58,6 +58,24 @@ TEST(SpawnSidecarWindows, InheritedPathKeepsItsLetterCaseAndTakesTheNewValue) {
   EXPECT_EQ(out.find("env:PATH="), std::string::npos) << out;
 }
 
+// The shell has no console, so a console program that it starts without CREATE_NO_WINDOW gets a
+// console window of its own on Windows (and no console at all under Wine). With the flag the child
+// has a console of its own that has no window and that no other process shares.
+TEST(SpawnSidecarWindows, SidecarRunsWithAConsoleOfItsOwnWithoutAWindow) {
+  TempFolder tmp;
+  const os::Path probe = os::path_join(bin_dir(), "console_probe.exe");
+  auto child = spawn_sidecar(probe, tmp.path(), "server.ts", {}, tmp.path("c.log"));
+  ASSERT_TRUE(child.has_value()) << child.error();
+  ASSERT_TRUE(child->wait().has_value());
+  std::string out = read_text(tmp.path("c.log"));
+  std::erase(out, '\r');
+  const auto self_at = out.find("self:");
+  ASSERT_NE(self_at, std::string::npos) << out;
+  const std::string self = out.substr(self_at + 5, out.find('\n', self_at) - self_at - 5);
+  EXPECT_NE(out.find("\nconsole-window:no\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nconsole-processes: " + self + "\n"), std::string::npos) << out;
+}
+
 TEST(SpawnSidecarWindows, StatusCodeWithTopBitSetIsShownInHex) {
   os::ChildProcess web = ended_child(0xC0000005u);
   Running mcp("sleep");
