@@ -1,5 +1,5 @@
-// Windows launch behaviour: the log file's sharing, environment name case, status codes with
-// the top bit set, and batch files through the command interpreter.
+// Windows launch behaviour: the log file's sharing, the child's console, environment name case,
+// status codes with the top bit set, and batch files through the command interpreter.
 #include <gtest/gtest.h>
 
 #include <windows.h>
