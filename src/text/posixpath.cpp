@@ -53,4 +53,15 @@ std::optional<std::string> file_name(std::string_view path) {
   return std::string(name);
 }
 
+std::string display_form(std::string_view path) {
+  const Parsed parsed = parse(path);
+  std::string out(path.substr(0, parsed.body));
+  for (std::size_t i = 0; i < parsed.names.size(); ++i) {
+    if (i > 0) out.push_back('/');
+    const auto [start, end] = parsed.names[i];
+    out.append(path.substr(start, end - start));
+  }
+  return out;
+}
+
 }  // namespace framewell_desktop::text::posixpath

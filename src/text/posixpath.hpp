@@ -19,4 +19,8 @@ std::optional<std::string> parent(std::string_view path);
 // The last name, or nullopt when the path is empty, a root, or ends in "..", or is ".".
 std::optional<std::string> file_name(std::string_view path);
 
+// The path rebuilt from its parts: "/" for a root, then the names that parent and file_name
+// see, joined by one "/" (empty and "." names gone, a leading "." and every ".." kept).
+std::string display_form(std::string_view path);
+
 }  // namespace framewell_desktop::text::posixpath

@@ -152,30 +152,41 @@ std::u16string utf8_to_utf16(std::string_view utf8) {
   return out;
 }
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 void trim_end_white_space(std::string& utf8) {
-  // UTF-8 forms of the White_Space characters beyond ASCII.
-  static constexpr std::string_view wide[] = {
-      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-      "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-      "\xE3\x80\x80"};
-  for (;;) {
-    if (utf8.empty()) return;
-    const char last = utf8.back();
-    if (last == ' ' || (last >= '\t' && last <= '\r')) {
-      utf8.pop_back();
-      continue;
-    }
-    bool removed = false;
-    for (const std::string_view w : wide) {
-      if (std::string_view(utf8).ends_with(w)) {
-        utf8.resize(utf8.size() - w.size());
-        removed = true;
-        break;
-      }
-    }
-    if (!removed) return;
+  const auto continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
+  while (!utf8.empty()) {
+    // The last character begins at most three continuation bytes before the end.
+    std::size_t start = utf8.size() - 1;
+    while (start > 0 && utf8.size() - start < 4 && continuation(utf8[start])) --start;
+    char32_t cp;
+    std::size_t bad;
+    const std::size_t n = decode_utf8(utf8, start, cp, bad);
+    if (n != utf8.size() - start || !is_white_space(cp)) return;
+    utf8.resize(start);
   }
+}
+
+std::vector<std::string_view> split_at_white_space(std::string_view utf8) {
+  std::vector<std::string_view> pieces;
+  std::size_t piece_start = 0, i = 0;
+  while (i < utf8.size()) {
+    char32_t cp;
+    std::size_t bad;
+    const std::size_t n = decode_utf8(utf8, i, cp, bad);
+    if (n != 0 && is_white_space(cp)) {
+      pieces.push_back(utf8.substr(piece_start, i - piece_start));
+      piece_start = i + n;
+    }
+    i += n != 0 ? n : bad;
+  }
+  pieces.push_back(utf8.substr(piece_start));
+  return pieces;
 }
 
 }  // namespace framewell_desktop::text

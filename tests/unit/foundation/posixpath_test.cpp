@@ -1,4 +1,4 @@
-// POSIX path rules of the Linux port: join, parent and last name.
+// POSIX path rules of the Linux port: join, parent, last name and the display form.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -51,6 +51,32 @@ TEST(PosixPathParentAndName, Table) {
   for (const auto& c : cases) {
     EXPECT_EQ(show(pp::parent(c.path)), show(c.parent)) << "parent of " << c.path;
     EXPECT_EQ(show(pp::file_name(c.path)), show(c.name)) << "name of " << c.path;
+  }
+}
+
+TEST(PosixPathDisplayForm, RebuiltFromTheNamesParentAndFileNameSee) {
+  struct Case {
+    std::string path, display;
+  };
+  const Case cases[] = {
+      {"/srv//data/./x/", "/srv/data/x"},
+      {"./a/./b", "./a/b"},  // only a leading "." is a name of its own
+      {".", "."},
+      {"./", "."},
+      {"a/./.", "a"},
+      {"a/../b/..", "a/../b/.."},  // ".." cannot be resolved without the file system
+      {"//x", "/x"},
+      {"//./x", "/x"},
+      {"/", "/"},
+      {"///", "/"},
+      {"", ""},
+      {"a\\b/", "a\\b"},  // backslashes are ordinary characters
+      {"/a\xFF//b", "/a\xFF/b"},  // bytes stay bytes: no text form is made here
+  };
+  for (const auto& c : cases) {
+    const std::string shown = pp::display_form(c.path);
+    EXPECT_EQ(shown, c.display) << c.path;
+    EXPECT_EQ(pp::display_form(shown), shown) << "a display form is its own display form: " << c.path;
   }
 }
 
