@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/config_thread.hpp"
 #include "app/generated_context.hpp"
 #include "app/setup.hpp"
 #include "app/startup.hpp"
+#include "os/thread.hpp"
 #include "sidecars/record.hpp"
 
 namespace framewell_desktop::app {
@@ -45,8 +45,8 @@ int assemble_and_run(const ShellSteps& steps) {
   webhost::set_setup_hook(builder, setup_app);
 
   ContextSlot slot;
-  auto ran = run_thread_and_join(config_thread_stack, config_thread_name,
-                                 [&slot, &steps] { context_thread_main(slot, steps.make_context); });
+  auto ran = os::run_thread_and_join(config_thread_stack, config_thread_name,
+                                     [&slot, &steps] { context_thread_main(slot, steps.make_context); });
   if (!ran) webhost::fatal_error("unable to create thread with 8MiB stack: " + ran.error());
   if (!slot || !*slot) {
     const std::string why = slot ? slot->error() : "the thread left no result";

@@ -14,14 +14,14 @@
 namespace framewell_desktop::app {
 namespace {
 
-constexpr std::string_view cef_path_variable = "CEF_PATH";
+constexpr std::string_view cef_path_variable = webhost::engine_runtime_variable;
 
 constexpr std::string_view runtime_entries[] = {"libcef.so", "libcef.dll", "Chromium Embedded Framework.framework"};
 
+constexpr std::string_view no_executable_folder = "CEF executable has no parent directory";
+
 std::optional<os::Path> current_executable_folder() {
-  auto exe = os::current_exe_path();
-  if (!exe) return std::nullopt;
-  auto folder = executable_folder_of(*exe);
+  auto folder = os::current_exe_dir();
   if (!folder) return std::nullopt;
   return std::move(*folder);
 }
@@ -54,7 +54,7 @@ bool has_cef_runtime(const os::Path& folder) {
 
 std::expected<os::Path, std::string> executable_folder_of(const os::Path& executable) {
   auto folder = os::path_parent(executable);
-  if (!folder) return std::unexpected(std::string("CEF executable has no parent directory"));
+  if (!folder) return std::unexpected(std::string(no_executable_folder));
   return std::move(*folder);
 }
 
@@ -98,11 +98,10 @@ std::optional<os::Path> find_cef_runtime(const std::optional<os::Path>& exe_fold
 }
 
 std::expected<void, std::string> set_working_folder_to_executable() {
-  auto exe = os::current_exe_path();
-  if (!exe) return std::unexpected(std::move(exe.error()));
-  auto folder = executable_folder_of(*exe);
+  auto folder = os::current_exe_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));
-  return os::set_current_dir(*folder);
+  if (!*folder) return std::unexpected(std::string(no_executable_folder));
+  return os::set_current_dir(**folder);
 }
 
 std::expected<void, std::string> publish_cef_runtime(const DevBuildTree& tree) {
@@ -119,7 +118,7 @@ std::expected<void, std::string> apply_debug_port_default() {
   const std::string_view name = webhost::remote_debugging_port_variable;
   // Raw lookup: any existing value, even one that is not valid Unicode, is the user's choice.
   if (os::env_var_raw(name)) return {};
-  if (auto written = os::set_env_var(name, os::from_utf8(debug_port_default)); !written)
+  if (auto written = os::set_env_var(name, os::from_utf8(webhost::remote_debugging_port_default)); !written)
     return std::unexpected("cannot set " + std::string(name) + ": " + written.error());
   return {};
 }

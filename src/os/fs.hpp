@@ -15,6 +15,9 @@ bool path_exists(const Path& path);
 bool is_directory(const Path& path);
 
 std::expected<Path, std::string> current_exe_path();
+// The folder of the running executable: the error is the system's text when the executable's
+// path cannot be read; nullopt when that path has no parent, which each caller words itself.
+std::expected<std::optional<Path>, std::string> current_exe_dir();
 std::expected<Path, std::string> current_dir();
 std::expected<void, std::string> set_current_dir(const Path& path);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "os/native.hpp"
@@ -16,5 +17,10 @@ Path path_join_native(const Path& folder, NativeStringView relative);
 std::optional<Path> path_parent(const Path& path);
 // The last name; nullopt when the path ends in a prefix, a root or "..".
 std::optional<Path> path_file_name(const Path& path);
+
+// The path rebuilt from its components (empty and "." names gone; on Windows the extended-length
+// prefix dropped when that is safe) as UTF-8 text, ill-formed parts replaced by U+FFFD. The
+// path's text unchanged is to_utf8_lossy.
+std::string path_display_string(const Path& path);
 
 }  // namespace framewell_desktop::os

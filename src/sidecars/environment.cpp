@@ -1,14 +1,15 @@
 // The sidecars' environment: addresses, folders, switched-off services, proxy codec and search path.
 #include "sidecars/environment.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/native.hpp"
 #include "os/path.hpp"
-#include "sidecars/data_dir.hpp"
 #include "text/utf.hpp"
+#include "webhost/engine_env.hpp"
 
 namespace framewell_desktop {
 namespace {
@@ -27,49 +28,15 @@ constexpr std::string_view headless_browser_relative =
 
 std::string ffmpeg_file_name() { return "ffmpeg" + std::string(os::exe_suffix); }
 
-// Characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes the code point at text[i] of well-formed UTF-8 and returns its length in bytes.
-std::size_t decode(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  if (b(0) < 0x80) {
-    cp = b(0);
-    return 1;
-  }
-  if (b(0) < 0xE0) {
-    cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    return 2;
-  }
-  if (b(0) < 0xF0) {
-    cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return 3;
-  }
-  cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  return 4;
-}
-
+// The token counts only as a whole piece between White_Space characters.
 bool holds_token(std::string_view text, std::string_view token) {
-  std::size_t piece_start = 0, i = 0;
-  while (i < text.size()) {
-    char32_t cp;
-    const std::size_t n = decode(text, i, cp);
-    if (is_white_space(cp)) {
-      if (text.substr(piece_start, i - piece_start) == token) return true;
-      piece_start = i + n;
-    }
-    i += n;
-  }
-  return text.substr(piece_start) == token;
+  const auto pieces = text::split_at_white_space(text);
+  return std::ranges::find(pieces, token) != pieces.end();
 }
 
 // "h264" when the engine runtime's marker file names the proprietary codecs, else "vp9".
 std::string proxy_codec() {
-  const auto runtime = os::env_var("CEF_PATH");
+  const auto runtime = os::env_var(webhost::engine_runtime_variable);
   if (!runtime) return "vp9";
   const auto marker = os::read_file(os::path_join(os::from_utf8(*runtime), codec_marker_name));
   if (!marker || !text::is_valid_utf8(*marker)) return "vp9";
@@ -94,7 +61,7 @@ std::string search_path(const os::Path& server_root) {
   if (const auto parent = os::path_parent(server_root)) {
     const os::Path ffmpeg_folder = os::path_join(*parent, "ffmpeg");
     if (os::path_exists(os::path_join(ffmpeg_folder, ffmpeg_file_name()))) {
-      out = path_to_string(ffmpeg_folder);
+      out = os::to_utf8_lossy(ffmpeg_folder);
       out.push_back(os::search_path_separator);
     }
   }
@@ -102,7 +69,7 @@ std::string search_path(const os::Path& server_root) {
   out += os::env_var("PATH").value_or("");
   if (const auto compositor = find_compositor(server_root)) {
     out.push_back(os::search_path_separator);
-    out += path_to_string(*compositor);
+    out += os::to_utf8_lossy(*compositor);
   }
   return out;
 }
@@ -119,7 +86,7 @@ SidecarEnvironment build_sidecar_environment(std::uint16_t web_port, std::uint16
   const os::Path server_root = os::from_utf8(server_root_text);
   const std::string web = std::to_string(web_port);
   const std::string mcp = std::to_string(mcp_port);
-  const std::string base_url = "http://127.0.0.1:" + web;
+  const std::string base_url = std::string(loopback_url_prefix) + web;
 
   SidecarEnvironment env{
       {"NODE_ENV", "production"},
@@ -134,17 +101,17 @@ SidecarEnvironment build_sidecar_environment(std::uint16_t web_port, std::uint16
       {"FRAMEWELL_WEB_URL", base_url},
       {"APP_ORIGIN", base_url},
       {"FRAMEWELL_DATA_DIR", data_dir_text},
-      {"DATABASE_URL", path_to_string(os::path_join(data_dir, "database.sqlite"))},
+      {"DATABASE_URL", os::to_utf8_lossy(os::path_join(data_dir, "database.sqlite"))},
       {"FRAMEWELL_COMFYUI_MANAGED_PROCESS", "false"},
       {"FRAMEWELL_GPU_QUEUE_ENABLED", "false"},
       {"FRAMEWELL_MCP_AUTO_GPU_QUEUE", "false"},
-      {"TMPDIR", path_to_string(temp)},
+      {"TMPDIR", os::to_utf8_lossy(temp)},
       {"FRAMEWELL_PROXY_CODEC", proxy_codec()},
       {"PATH", search_path(server_root)},
   };
 
   const os::Path browser = os::path_join(server_root, headless_browser_relative);
-  if (os::path_exists(browser)) env.emplace_back("REMOTION_BROWSER_EXECUTABLE", path_to_string(browser));
+  if (os::path_exists(browser)) env.emplace_back("REMOTION_BROWSER_EXECUTABLE", os::to_utf8_lossy(browser));
   return env;
 }
 

@@ -3,10 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace framewell_desktop {
+
+// The sidecars' addresses: this prefix, then the port.
+inline constexpr std::string_view loopback_url_prefix = "http://127.0.0.1:";
 
 using SidecarEnvironment = std::vector<std::pair<std::string, std::string>>;
 

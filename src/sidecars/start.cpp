@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint16_t web_preferred_port = 3000;
 constexpr std::uint16_t mcp_preferred_port = 3001;
-const std::string editor_address_prefix = "http://127.0.0.1:";
 
 // Present when it exists and is valid Unicode, as native text.
 std::optional<os::Path> env_path(std::string_view name) {
@@ -25,12 +24,11 @@ std::optional<os::Path> env_path(std::string_view name) {
 }
 
 std::expected<os::Path, std::string> default_runtime() {
-  auto exe = os::current_exe_path();
-  if (!exe) return std::unexpected(exe.error());
-  auto dir = os::path_parent(*exe);
-  if (!dir) return std::unexpected(std::string("no exe dir"));
-  os::Path runtime = os::path_join(*dir, "framewell-node" + std::string(os::exe_suffix));
-  if (!os::path_exists(runtime)) return std::unexpected("sidecar runtime not found at " + path_to_string(runtime));
+  auto dir = os::current_exe_dir();
+  if (!dir) return std::unexpected(dir.error());
+  if (!*dir) return std::unexpected(std::string("no exe dir"));
+  os::Path runtime = os::path_join(**dir, "framewell-node" + std::string(os::exe_suffix));
+  if (!os::path_exists(runtime)) return std::unexpected("sidecar runtime not found at " + os::to_utf8_lossy(runtime));
   return runtime;
 }
 
@@ -39,7 +37,7 @@ std::expected<os::Path, std::string> default_server_root(const webhost::AppHandl
   if (!resources) return std::unexpected(webhost::describe_framework_error(resources.error()));
   os::Path root = os::path_join(*resources, "server");
   if (!os::path_exists(os::path_join(root, "server.ts")))
-    return std::unexpected("server resources not found at " + path_to_string(root));
+    return std::unexpected("server resources not found at " + os::to_utf8_lossy(root));
   return root;
 }
 
@@ -48,11 +46,11 @@ std::expected<os::Path, std::string> default_server_root(const webhost::AppHandl
 std::expected<std::string, std::string> start_sidecars(const webhost::AppHandle& app) {
   // Attach to a server that is already running: the value is used as it is. One that does not
   // make a valid address on 127.0.0.1 is refused where the window opens the address.
-  if (auto attach = os::env_var("FRAMEWELL_ATTACH_PORT")) return editor_address_prefix + *attach;
+  if (auto attach = os::env_var("FRAMEWELL_ATTACH_PORT")) return std::string(loopback_url_prefix) + *attach;
 
   auto data_dir = resolve_data_dir(app);
   if (!data_dir) return std::unexpected(data_dir.error());
-  const std::string data_text = path_display_string(*data_dir);
+  const std::string data_text = os::path_display_string(*data_dir);
   // Every later use of the data folder starts from its simplified text.
   const os::Path logs = os::path_join(os::from_utf8(data_text), "logs");
   if (auto made = os::create_dir_all(logs); !made) return std::unexpected(made.error());
@@ -74,7 +72,7 @@ std::expected<std::string, std::string> start_sidecars(const webhost::AppHandle&
     if (!found) return std::unexpected(found.error());
     server_root = *found;
   }
-  const std::string root_text = path_display_string(server_root);
+  const std::string root_text = os::path_display_string(server_root);
   const os::Path root = os::from_utf8(root_text);
 
   const std::uint16_t web_port = pick_port(web_preferred_port);
@@ -97,7 +95,7 @@ std::expected<std::string, std::string> start_sidecars(const webhost::AppHandle&
   both.push_back(std::move(*mcp));
   append_sidecars(app, std::move(both));
   if (!health) return std::unexpected(health.error());
-  return editor_address_prefix + std::to_string(web_port);
+  return std::string(loopback_url_prefix) + std::to_string(web_port);
 }
 
 }  // namespace framewell_desktop

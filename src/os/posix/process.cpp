@@ -18,6 +18,7 @@ extern "C" {
 #include "os/error.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "text/posixcmd.hpp"
 
 extern char** environ;
 
@@ -34,42 +35,15 @@ bool is_executable_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<std::string> split_path_list(std::string_view value) {
-  std::vector<std::string> out;
-  while (true) {
-    const auto colon = value.find(':');
-    const auto part = value.substr(0, colon);
-    if (!part.empty()) out.emplace_back(part);
-    if (colon == std::string_view::npos) break;
-    value.remove_prefix(colon + 1);
-  }
-  return out;
-}
-
-// The same rules as on Windows, with Linux's conventions: no ".exe", ":" between entries.
 std::expected<std::string, std::string> find_program(const LaunchRequest& r) {
-  const std::string& program = r.program;
-  if (program.empty() || program.back() == '/') return std::unexpected(std::string("program path has no file name"));
-  if (program.find('/') != std::string::npos) {
-    if (program.front() == '/') return program;
-    // Relative to the shell's own working folder, not to the child's (which is set first).
-    auto cwd = current_dir();
-    if (!cwd) return std::unexpected(cwd.error());
-    return path_join(*cwd, program);
-  }
-  std::vector<std::string> dirs;
+  text::posixcmd::ProgramSearch search;
+  search.program = r.program;
   for (const auto& [name, value] : r.env)
-    if (name == "PATH") dirs = split_path_list(value);
-  // As on Windows: after the child's PATH, the folder of the shell's own executable.
-  if (auto exe = current_exe_path())
-    if (auto folder = path_parent(*exe)) dirs.push_back(*folder);
-  if (auto own = env_var_raw("PATH"))
-    for (auto& d : split_path_list(*own)) dirs.push_back(std::move(d));
-  for (const auto& dir : dirs) {
-    std::string candidate = path_join(dir, program);
-    if (is_executable_file(candidate)) return candidate;
-  }
-  return std::unexpected(std::string("program not found"));
+    if (name == "PATH") search.child_path = value;
+  if (auto dir = current_exe_dir(); dir && *dir) search.exe_dir = **dir;
+  search.own_path = env_var_raw("PATH");
+  search.current_dir = current_dir();
+  return text::posixcmd::find_program(search, is_executable_file);
 }
 
 struct SpawnActions {
@@ -132,17 +106,9 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
   if (!program) return std::unexpected(program.error());
 
   // The shell's environment now, each pair set over it by its exact name.
-  std::vector<std::string> env_entries;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env_entries.emplace_back(*e);
-  for (const auto& [name, value] : r.env) {
-    const std::string prefix = name + "=";
-    auto it = std::find_if(env_entries.begin(), env_entries.end(),
-                           [&](const std::string& entry) { return entry.starts_with(prefix); });
-    if (it != env_entries.end())
-      *it = prefix + value;
-    else
-      env_entries.push_back(prefix + value);
-  }
+  std::vector<std::string> inherited;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) inherited.emplace_back(*e);
+  std::vector<std::string> env_entries = text::posixcmd::merge_environment(std::move(inherited), r.env);
   std::vector<char*> envp;
   for (auto& entry : env_entries) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include "os/error.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "os/win32/utf16.hpp"
 #include "text/utf.hpp"
 #include "text/wincmd.hpp"
 #include "text/winpath.hpp"
@@ -16,9 +17,6 @@ namespace framewell_desktop::os {
 namespace {
 
 namespace wincmd = text::wincmd;
-
-std::u16string u16(NativeStringView s) { return std::u16string(s.begin(), s.end()); }
-std::wstring wide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
 
 int compare_names(std::u16string_view a, std::u16string_view b) {
   const int r = ::CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
@@ -32,8 +30,7 @@ wincmd::EnvVars current_environment() {
   if (block == nullptr) return {};
   const wchar_t* end = block;
   while (*end != L'\0') end += std::wcslen(end) + 1;
-  wincmd::EnvVars vars =
-      wincmd::parse_environment_block(std::u16string_view(reinterpret_cast<const char16_t*>(block), end - block));
+  wincmd::EnvVars vars = wincmd::parse_environment_block(to_utf16_units(std::wstring_view(block, end - block)));
   ::FreeEnvironmentStringsW(block);
   return vars;
 }
@@ -42,7 +39,7 @@ std::u16string system_folder(UINT (*query)(LPWSTR, UINT)) {
   wchar_t buf[MAX_PATH + 1];
   const UINT n = query(buf, MAX_PATH + 1);
   if (n == 0 || n > MAX_PATH) return {};
-  return u16(NativeStringView(buf, n));
+  return to_utf16_units(NativeStringView(buf, n));
 }
 
 UINT system_directory(LPWSTR b, UINT n) { return ::GetSystemDirectoryW(b, n); }
@@ -114,16 +111,15 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
   }
 
   wincmd::ProgramSearch search;
-  search.runtime = u16(r.program);
+  search.runtime = to_utf16_units(r.program);
   search.child_path = child_path;
-  if (auto exe = current_exe_path())
-    if (auto dir = path_parent(*exe)) search.exe_dir = u16(*dir);
+  if (auto dir = current_exe_dir(); dir && *dir) search.exe_dir = to_utf16_units(**dir);
   search.system_dir = system_folder(system_directory);
   search.windows_dir = system_folder(windows_directory);
-  if (auto own = env_var_raw("PATH")) search.own_path = u16(*own);
-  if (auto cwd = current_dir()) search.current_dir = u16(*cwd);
+  if (auto own = env_var_raw("PATH")) search.own_path = to_utf16_units(*own);
+  if (auto cwd = current_dir()) search.current_dir = to_utf16_units(*cwd);
   auto found = wincmd::find_program(search, [](const std::u16string& p) {
-    return ::GetFileAttributesW(wide(p).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(to_wide_units(p).c_str()) != INVALID_FILE_ATTRIBUTES;
   });
   if (!found) return std::unexpected(found.error());
 
@@ -137,14 +133,15 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
     const std::u16string cmd = text::winpath::join(search.system_dir, u"cmd.exe");
     auto batch = wincmd::batch_command_line(cmd, *found, args);
     if (!batch) return std::unexpected(batch.error());
-    application = wide(cmd);
-    line = wide(*batch);
+    application = to_wide_units(cmd);
+    line = to_wide_units(*batch);
   } else {
-    application = wide(*found);
-    line = wide(wincmd::command_line(*found, args));
+    application = to_wide_units(*found);
+    line = to_wide_units(wincmd::command_line(*found, args));
   }
 
-  std::wstring block = wide(wincmd::environment_block(wincmd::merge_environment(current_environment(), pairs, compare_names)));
+  std::wstring block =
+      to_wide_units(wincmd::environment_block(wincmd::merge_environment(current_environment(), pairs, compare_names)));
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Win32Handle null_input(::CreateFileW(L"\\\\.\\NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

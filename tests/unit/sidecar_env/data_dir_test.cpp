@@ -40,7 +40,7 @@ TEST(DataDir, ResourceFolderHoldsThisProgram) {
   const auto folder = webhost::resolve_resource_dir(app);
   ASSERT_TRUE(folder.has_value()) << webhost::describe_framework_error(folder.error());
   EXPECT_TRUE(os::path_exists(os::path_join(*folder, "test_sidecar_env" + std::string(os::exe_suffix))))
-      << fw::path_to_string(*folder);
+      << os::to_utf8_lossy(*folder);
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ class SidecarEnvironmentTest : public ::testing::Test {
     cef_.unset();
     path_.unset();
     // The sidecars' temporary folder lands in this test's own tree, in a folder not made yet.
-    temp_.set(fw::path_to_string(tree_.path("sys/tmp")));
+    temp_.set(os::to_utf8_lossy(tree_.path("sys/tmp")));
     server_ = tree_.folder("app/server");
   }
 
   fw::SidecarEnvironment build(std::uint16_t web = 3000, std::uint16_t mcp = 3001) {
-    return fw::build_sidecar_environment(web, mcp, data_text_, fw::path_to_string(server_));
+    return fw::build_sidecar_environment(web, mcp, data_text_, os::to_utf8_lossy(server_));
   }
   std::string path_value() { return value_of(build(), "PATH").value_or("<missing>"); }
   std::string codec() { return value_of(build(), "FRAMEWELL_PROXY_CODEC").value_or("<missing>"); }
@@ -131,19 +131,19 @@ TEST_F(SidecarEnvironmentTest, DatabasePathIsThePlainFileInTheDataFolder) {
 TEST_F(SidecarEnvironmentTest, TemporaryFolderIsCreatedWithItsParents) {
   const os::Path expected = os::path_join(os::temp_dir(), "orvik-framewell");
   ASSERT_FALSE(os::path_exists(expected));
-  EXPECT_EQ(value_of(build(), "TMPDIR"), fw::path_to_string(expected));
+  EXPECT_EQ(value_of(build(), "TMPDIR"), os::to_utf8_lossy(expected));
   EXPECT_TRUE(os::is_directory(expected));
   // An existing folder is accepted on the next start.
-  EXPECT_EQ(value_of(build(), "TMPDIR"), fw::path_to_string(expected));
+  EXPECT_EQ(value_of(build(), "TMPDIR"), os::to_utf8_lossy(expected));
 }
 
 TEST_F(SidecarEnvironmentTest, TemporaryFolderThatCannotBeCreatedIsStillNamed) {
   tree_.file("blocker", "a file where a folder should be");
-  temp_.set(fw::path_to_string(tree_.path("blocker/tmp")));
+  temp_.set(os::to_utf8_lossy(tree_.path("blocker/tmp")));
   const os::Path expected = os::path_join(os::temp_dir(), "orvik-framewell");
   const auto env = build();
   EXPECT_EQ(env.size(), 19u);
-  EXPECT_EQ(value_of(env, "TMPDIR"), fw::path_to_string(expected));
+  EXPECT_EQ(value_of(env, "TMPDIR"), os::to_utf8_lossy(expected));
   EXPECT_FALSE(os::path_exists(expected));
 }
 
@@ -175,7 +175,7 @@ TEST_F(SidecarEnvironmentTest, ProxyCodecFromTheRuntimeMarker) {
       {"false", "proprietary_codecs=false", "vp9"},
   };
   const os::Path runtime = tree_.folder("cef");
-  cef_.set(fw::path_to_string(runtime));
+  cef_.set(os::to_utf8_lossy(runtime));
   for (const auto& c : cases) {
     tree_.file("cef/codecs.marker", c.marker);
     EXPECT_EQ(codec(), c.codec) << c.what;
@@ -185,11 +185,11 @@ TEST_F(SidecarEnvironmentTest, ProxyCodecFromTheRuntimeMarker) {
 TEST_F(SidecarEnvironmentTest, ProxyCodecWithoutAUsableMarkerIsVp9) {
   EXPECT_EQ(codec(), "vp9") << "CEF_PATH absent";
 
-  cef_.set(fw::path_to_string(tree_.folder("empty-runtime")));
+  cef_.set(os::to_utf8_lossy(tree_.folder("empty-runtime")));
   EXPECT_EQ(codec(), "vp9") << "no marker file";
 
   tree_.folder("odd-runtime/codecs.marker");  // a folder cannot be read as a file
-  cef_.set(fw::path_to_string(tree_.path("odd-runtime")));
+  cef_.set(os::to_utf8_lossy(tree_.path("odd-runtime")));
   EXPECT_EQ(codec(), "vp9") << "marker unreadable";
 
   cef_.set_native(fw_test::invalid_unicode_native());
@@ -198,10 +198,10 @@ TEST_F(SidecarEnvironmentTest, ProxyCodecWithoutAUsableMarkerIsVp9) {
 
 TEST_F(SidecarEnvironmentTest, SearchPathShapes) {
   const std::string shell_path = sep == ';' ? "C:\\Windows;C:\\bin" : "/usr/bin:/bin";
-  const std::string f = fw::path_to_string(ffmpeg_folder());
+  const std::string f = os::to_utf8_lossy(ffmpeg_folder());
 
   path_.set(shell_path);
-  const std::string c = fw::path_to_string(compositor("compositor-x64"));
+  const std::string c = os::to_utf8_lossy(compositor("compositor-x64"));
   EXPECT_EQ(path_value(), f + sep + shell_path + sep + c);
 
   path_.unset();
@@ -212,7 +212,7 @@ TEST_F(SidecarEnvironmentTest, SearchPathShapes) {
 }
 
 TEST_F(SidecarEnvironmentTest, SearchPathWithoutCompositor) {
-  const std::string f = fw::path_to_string(ffmpeg_folder());
+  const std::string f = os::to_utf8_lossy(ffmpeg_folder());
   EXPECT_EQ(path_value(), f + sep);
   path_.set("W");
   EXPECT_EQ(path_value(), f + sep + "W");
@@ -231,8 +231,8 @@ TEST_F(SidecarEnvironmentTest, SearchPathPieceShapes) {
   path_.set("W");
   ffmpeg_folder();
   compositor("compositor-linux");
-  const std::string root = fw::path_to_string(server_);
-  const std::string parent = fw::path_to_string(*os::path_parent(server_));
+  const std::string root = os::to_utf8_lossy(server_);
+  const std::string parent = os::to_utf8_lossy(*os::path_parent(server_));
 #ifdef _WIN32
   const std::string expected = parent + "\\ffmpeg;W;" + root + "\\node_modules/@remotion\\compositor-linux";
 #else
@@ -248,7 +248,7 @@ TEST_F(SidecarEnvironmentTest, FirstQualifyingCompositorInListingOrder) {
   compositor("compositor-c");
   const auto order = listing_order();
   ASSERT_EQ(order.size(), 3u);
-  const std::string first = fw::path_to_string(os::path_join(server_, "node_modules/@remotion")) +
+  const std::string first = os::to_utf8_lossy(os::path_join(server_, "node_modules/@remotion")) +
                             (sep == ';' ? "\\" : "/") + os::to_utf8_lossy(order.front());
   EXPECT_EQ(path_value(), std::string("W") + sep + first);
 }
@@ -262,7 +262,7 @@ TEST_F(SidecarEnvironmentTest, CompositorWithoutFfmpegIsPassedOver) {
   const auto order = listing_order();
   ASSERT_EQ(order.size(), 3u);
   const os::Path last = compositor(os::to_utf8_lossy(order.back()));
-  EXPECT_EQ(path_value(), std::string("W") + sep + fw::path_to_string(last));
+  EXPECT_EQ(path_value(), std::string("W") + sep + os::to_utf8_lossy(last));
 }
 
 TEST_F(SidecarEnvironmentTest, WhichEntriesQualify) {
@@ -291,10 +291,10 @@ TEST_F(SidecarEnvironmentTest, WhichEntriesQualify) {
       case Case::Empty: local.folder(rel); break;
       case Case::PlainFile: local.file(rel, "not a folder"); break;
     }
-    const auto env = fw::build_sidecar_environment(3000, 3001, "d", fw::path_to_string(root));
+    const auto env = fw::build_sidecar_environment(3000, 3001, "d", os::to_utf8_lossy(root));
     const os::Path entry = os::path_join(os::path_join(root, "node_modules/@remotion"), c.name);
     const std::string expected =
-        c.qualifies ? std::string("W") + sep + fw::path_to_string(entry) : std::string("W");
+        c.qualifies ? std::string("W") + sep + os::to_utf8_lossy(entry) : std::string("W");
     EXPECT_EQ(value_of(env, "PATH"), expected) << c.what;
   }
 }
@@ -320,7 +320,7 @@ TEST_F(SidecarEnvironmentTest, HeadlessBrowserIsTheTwentiethPairWhenPresent) {
   env = build();
   ASSERT_EQ(env.size(), 20u);
   EXPECT_EQ(env.back().first, "REMOTION_BROWSER_EXECUTABLE");
-  EXPECT_EQ(env.back().second, fw::path_to_string(os::path_join(server_, headless_browser)));
+  EXPECT_EQ(env.back().second, os::to_utf8_lossy(os::path_join(server_, headless_browser)));
   EXPECT_TRUE(os::path_exists(os::from_utf8(env.back().second)));
 }
 

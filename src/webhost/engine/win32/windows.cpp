@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/native.hpp"
+#include "os/win32/utf16.hpp"
 #include "webhost/engine/platform.hpp"
 #include "webhost/engine/win32/window_icon.hpp"
 #include "webhost/engine/window_hold.hpp"
@@ -182,7 +183,7 @@ class Win32Decorator : public WindowDecorator {
           wchar_t text[256];
           const int length = GetWindowTextW(hwnd, text, static_cast<int>(std::size(text)));
           if (length <= 0) return TRUE;
-          const std::u16string_view title(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
+          const std::u16string title = os::to_utf16_units(std::wstring_view(text, static_cast<std::size_t>(length)));
           for (Tracked* t : *reinterpret_cast<std::vector<Tracked*>*>(param))
             if (t->hwnd == nullptr && title_holds_token(title, t->token)) t->hwnd = hwnd;
           return TRUE;

@@ -1,5 +1,9 @@
-// POSIX-only behaviour of the OS layer: byte-string values, links, system message texts.
+// POSIX-only behaviour of the OS layer: byte-string values, links, system message texts,
+// thread attributes and the user's folders.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +13,9 @@
 #include "os/env.hpp"
 #include "os/error.hpp"
 #include "os/fs.hpp"
+#include "os/thread.hpp"
+#include "os/user_dirs.hpp"
+#include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -55,4 +62,44 @@ TEST(PosixReadDir, NamesThatAreNotUtf8AreKept) {
   ASSERT_TRUE(entry && entry->has_value());
   EXPECT_EQ((*entry)->name, "bad\xFF");
   EXPECT_EQ((*entry)->path, folder.path() + "/bad\xFF");
+}
+
+TEST(PosixThread, StackSizeAndNameReachTheThread) {
+  constexpr std::size_t stack = std::size_t{8} * 1024 * 1024 + 4096 * 3;  // no default size
+  std::size_t seen_stack = 0;
+  char seen_name[32] = {};
+  const auto ran = os::run_thread_and_join(stack, "fw-a-rather-long-thread-name", [&] {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+    pthread_attr_getstacksize(&attr, &seen_stack);
+    pthread_attr_destroy(&attr);
+    pthread_getname_np(pthread_self(), seen_name, sizeof seen_name);
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_GE(seen_stack, stack);
+  EXPECT_STREQ(seen_name, "fw-a-rather-lon") << "Linux keeps the first 15 bytes";
+}
+
+TEST(PosixUserFolders, BaseFoldersOrTheirDefaultsInTheHomeFolder) {
+  test_support::EnvGuard home{"HOME"}, data{"XDG_DATA_HOME"}, cache{"XDG_CACHE_HOME"};
+  data.set("/xdg/data");
+  cache.set("relative/cache");  // relative values are ignored
+  home.set("/home/someone");
+  EXPECT_EQ(os::user_data_dir(), "/xdg/data");
+  EXPECT_EQ(os::user_local_data_dir(), "/home/someone/.cache");
+
+  // Without HOME (or with an empty one) the home folder is the user's entry in the password
+  // database.
+  data.unset();
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string account_home = entry->pw_dir;
+  for (const bool empty : {false, true}) {
+    if (empty)
+      home.set("");
+    else
+      home.unset();
+    EXPECT_EQ(os::user_data_dir(), account_home + "/.local/share");
+    EXPECT_EQ(os::user_local_data_dir(), account_home + "/.cache");
+  }
 }

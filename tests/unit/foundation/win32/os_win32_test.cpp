@@ -1,4 +1,5 @@
-// Windows-only behaviour of the OS layer: UTF-16 values, message tables, extended-length paths.
+// Windows-only behaviour of the OS layer: UTF-16 values, message tables, extended-length paths,
+// thread attributes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "os/error.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "os/thread.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -65,6 +67,28 @@ TEST(WinPaths, TemporaryFolderEndsInSeparator) {
   ASSERT_FALSE(t.empty());
   EXPECT_EQ(t.back(), L'\\');
   EXPECT_TRUE(os::path_exists(t));
+}
+
+TEST(WinThread, StackReservationAndDescriptionReachTheThread) {
+  constexpr std::size_t stack = std::size_t{8} * 1024 * 1024;  // beyond the 2 MiB default
+  // This SDK does not declare the call; the system has it.
+  using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto get_description = reinterpret_cast<GetDescription>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  ASSERT_NE(get_description, nullptr);
+  ULONG_PTR low = 0, high = 0;
+  std::wstring description;
+  const auto ran = os::run_thread_and_join(stack, "create-gen-ctx \u00e9", [&] {
+    ::GetCurrentThreadStackLimits(&low, &high);
+    PWSTR text = nullptr;
+    if (SUCCEEDED(get_description(::GetCurrentThread(), &text)) && text != nullptr) {
+      description = text;
+      ::LocalFree(text);
+    }
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_GE(high - low, stack);
+  EXPECT_EQ(description, L"create-gen-ctx \u00e9");
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ TEST(PosixPathText, DisplayRebuildsByPosixRules) {
       {"\\\\?\\C:\\Data", "\\\\?\\C:\\Data"},  // backslashes are ordinary characters here
       {"/a\xFF/b", "/a\xEF\xBF\xBD/b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fw::path_display_string(c.path), c.display) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(os::path_display_string(c.path), c.display) << c.path;
 }
 
 TEST(PosixPathText, PlainTextOnlyReplacesInvalidBytes) {
-  EXPECT_EQ(fw::path_to_string("/a//./b/"), "/a//./b/");
-  EXPECT_EQ(fw::path_to_string("/a\xC3(\xFF"), "/a\xEF\xBF\xBD(\xEF\xBF\xBD");
+  EXPECT_EQ(os::to_utf8_lossy("/a//./b/"), "/a//./b/");
+  EXPECT_EQ(os::to_utf8_lossy("/a\xC3(\xFF"), "/a\xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
 TEST(PosixDataDir, HostFoldersFollowTheBaseFolderVariables) {
@@ -90,11 +90,11 @@ TEST(PosixDataDir, SimplifiedDataFolderReachesTheSidecars) {
   data.set("/srv//data/./x/");
   const auto folder = fw::resolve_data_dir(test_app());
   ASSERT_TRUE(folder.has_value());
-  const std::string d = fw::path_display_string(*folder);
+  const std::string d = os::path_display_string(*folder);
   const auto env = fw::build_sidecar_environment(3000, 3001, d, "/nonexistent/server");
   EXPECT_EQ(fw_test::value_of(env, "FRAMEWELL_DATA_DIR"), "/srv/data/x");
   EXPECT_EQ(fw_test::value_of(env, "DATABASE_URL"), "/srv/data/x/database.sqlite");
-  EXPECT_EQ(fw::path_to_string(os::path_join(*folder, "logs")), "/srv//data/./x/logs");
+  EXPECT_EQ(os::to_utf8_lossy(os::path_join(*folder, "logs")), "/srv//data/./x/logs");
 }
 
 TEST(PosixEnvironment, RuntimeFolderNamedInInvalidUnicodeIsNotRead) {

@@ -40,30 +40,30 @@ TEST(WinPathText, DisplayAndPlainTextOfNativePaths) {
       {L"C:\\caf\u00E9\\\U0001F600", "C:\\caf\xC3\xA9\\\xF0\x9F\x98\x80", "C:\\caf\xC3\xA9\\\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fw::path_display_string(c.path), c.display) << c.plain;
-    EXPECT_EQ(fw::path_to_string(c.path), c.plain);
+    EXPECT_EQ(os::path_display_string(c.path), c.display) << c.plain;
+    EXPECT_EQ(os::to_utf8_lossy(c.path), c.plain);
   }
 }
 
 TEST(WinDataDir, ExtendedLengthDataFolderIsSimplifiedForSidecarsButNotForTheErrorPage) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"}, temp{"TMP"};
   fw_test::TempFolder tree;
-  temp.set(fw::path_to_string(tree.path()));
+  temp.set(os::to_utf8_lossy(tree.path()));
   data.set("\\\\?\\C:\\Data");
   const auto folder = fw::resolve_data_dir(test_app("org.orvik.sidecar-env-test"));
   ASSERT_TRUE(folder.has_value());
-  const std::string d = fw::path_display_string(*folder);
+  const std::string d = os::path_display_string(*folder);
   const auto env = fw::build_sidecar_environment(3000, 3001, d, "C:\\nonexistent\\server");
   EXPECT_EQ(fw_test::value_of(env, "FRAMEWELL_DATA_DIR"), "C:\\Data");
   EXPECT_EQ(fw_test::value_of(env, "DATABASE_URL"), "C:\\Data\\database.sqlite");
-  EXPECT_EQ(fw::path_to_string(os::path_join(*folder, "logs")), "\\\\?\\C:\\Data\\logs");
+  EXPECT_EQ(os::to_utf8_lossy(os::path_join(*folder, "logs")), "\\\\?\\C:\\Data\\logs");
 }
 
 TEST(WinDataDir, KnownFoldersJoinedWithTheIdentifierAreNotCreated) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"};
   data.unset();
   fw_test::TempFolder unique;  // only for a name no other run uses
-  const std::string id = "org.orvik." + fw::path_to_string(*os::path_file_name(unique.path()));
+  const std::string id = "org.orvik." + os::to_utf8_lossy(*os::path_file_name(unique.path()));
   const auto app = test_app(id);
 
   const auto roaming = fw::resolve_data_dir(app);
@@ -75,7 +75,7 @@ TEST(WinDataDir, KnownFoldersJoinedWithTheIdentifierAreNotCreated) {
     EXPECT_EQ(os::path_file_name(folder), os::from_utf8(id));
     const auto known = os::path_parent(folder);
     ASSERT_TRUE(known.has_value());
-    EXPECT_EQ(lower(*os::path_file_name(*known)), base) << fw::path_to_string(folder);
+    EXPECT_EQ(lower(*os::path_file_name(*known)), base) << os::to_utf8_lossy(folder);
     EXPECT_TRUE(os::is_directory(*known));
     EXPECT_FALSE(os::path_exists(folder));
   }
