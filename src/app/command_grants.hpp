@@ -3,12 +3,14 @@
 
 #include <string_view>
 
+#include "app/main_window.hpp"
 #include "webhost/context.hpp"
 
 namespace framewell_desktop::app {
 
-// The label pattern every grant carries.
-inline constexpr std::string_view main_window_pattern = "main";
+// The label pattern every grant carries: the main window's label, which as a pattern matches
+// only itself.
+inline constexpr std::string_view main_window_pattern = main_window_label;
 
 // The table with every key granted to local content in windows whose label matches
 // `window_pattern`. Throws GeneratedContextError (app/generated_context.hpp) when the pattern

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_grants.hpp"
 #include "webhost/context.hpp"
 
 namespace framewell_desktop::app {
@@ -31,7 +32,7 @@ struct ContextTexts {
   std::string_view product_name = app::product_name;
   std::string_view version = product_version;
   std::string_view identifier = app_identifier;
-  std::string_view window_pattern = "main";
+  std::string_view window_pattern = main_window_pattern;
 };
 
 // The first image of the executable's icon, decoded: 32 x 32 RGBA, straight alpha, rows top to

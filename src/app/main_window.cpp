@@ -3,31 +3,10 @@
 
 #include "app/codec_probe.hpp"
 #include "os/env.hpp"
+#include "webhost/json.hpp"
 #include "webhost/url.hpp"
 
 namespace framewell_desktop::app {
-
-std::string json_quote(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::expected<webhost::WindowRequest, std::string> main_window_request(std::string_view address) {
   // Only the attach port can make the editor's address unparsable; refusing it here ends the
@@ -47,7 +26,7 @@ std::expected<webhost::WindowRequest, std::string> main_window_request(std::stri
   request.url = url->serialize();
   request.title = main_window_title;
   if (const auto media = os::env_var("FRAMEWELL_DIAG_MP4")) {
-    request.init_scripts.push_back({"window.__FWDIAG_MP4=" + json_quote(*media) + ";", true});
+    request.init_scripts.push_back({"window.__FWDIAG_MP4=" + webhost::json::quote(*media) + ";", true});
   }
   if (os::env_var("FRAMEWELL_DIAG")) {
     request.init_scripts.push_back({std::string(codec_probe_script()), true});

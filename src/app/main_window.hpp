@@ -12,10 +12,6 @@ namespace framewell_desktop::app {
 inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view main_window_title = "Orvik Video Editor 0.1.1";
 
-// The text as a double-quoted script string literal: '"' and '\' take a backslash, U+0000 to
-// U+001F become \u00xx (lower-case hex), every other character is copied unchanged.
-std::string json_quote(std::string_view text);
-
 // The request for window "main" on the address, with the diagnostic scripts that
 // FRAMEWELL_DIAG_MP4 and FRAMEWELL_DIAG ask for. Fails when the address is not an absolute URL,
 // or when it is not a data: URL and does not keep host 127.0.0.1 without a user name or password.

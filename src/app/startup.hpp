@@ -12,8 +12,6 @@
 
 namespace framewell_desktop::app {
 
-inline constexpr std::string_view debug_port_default = "19305";
-
 // The build machine's tree that the last resort of the runtime search looks into.
 struct DevBuildTree {
   os::Path project_folder;
@@ -48,7 +46,8 @@ std::expected<void, std::string> set_working_folder_to_executable();
 // Step 2: keeps a valid CEF_PATH, else publishes the first runtime folder found; the error is a
 // failed write of the environment.
 std::expected<void, std::string> publish_cef_runtime(const DevBuildTree& tree);
-// Step 3: the remote-debugging-port variable gets debug_port_default only when it is absent.
+// Step 3: the remote-debugging-port variable gets its default (webhost/engine_env.hpp) only when
+// it is absent.
 std::expected<void, std::string> apply_debug_port_default();
 
 // Runs the three steps in order. Ends the process with exit code 1 and a tagged line on standard

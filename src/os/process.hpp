@@ -24,26 +24,20 @@ struct ExitStatus {
 // status code is never shown as a negative number); "signal: N" for a signalled child.
 std::string exit_status_text(const ExitStatus& status);
 
-// A started child process. It owns the process handle (a pidfd on Linux), the handle of the
-// process's first thread (none on Linux) and up to three pipe ends for the child's standard
-// streams; it holds no process id. Discarding it closes the handles and leaves the process
-// running.
+// A started child process. It owns the process handle (a pidfd on Linux) and the handle of the
+// process's first thread (none on Linux); it holds no process id. Discarding it closes the
+// handles and leaves the process running.
 class ChildProcess {
  public:
   ChildProcess(NativeHandle process, NativeHandle main_thread) noexcept
       : process_(std::move(process)), main_thread_(std::move(main_thread)) {}
   ChildProcess(ChildProcess&&) noexcept = default;
   ChildProcess& operator=(ChildProcess&&) noexcept = default;
-  // Closes the process handle, the thread handle, then any pipe ends; never ends the process.
+  // Closes the process handle, then the thread handle; never ends the process.
   ~ChildProcess() {
     process_.reset();
     main_thread_.reset();
-    stdin_pipe.reset();
-    stdout_pipe.reset();
-    stderr_pipe.reset();
   }
-
-  std::optional<NativeHandle> stdin_pipe, stdout_pipe, stderr_pipe;
 
   // Whether the process has ended, without waiting: its status once ended, nullopt while it
   // runs; the error text when the system cannot tell.

@@ -8,7 +8,6 @@ namespace {
 void end_children(std::vector<os::ChildProcess>& children) {
   for (os::ChildProcess& child : children) {
     (void)child.terminate();  // fails for a child that has already ended; it is waited for all the same
-    child.stdin_pipe.reset();
     (void)child.wait();
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,36 +127,12 @@ struct CommandScope {
   std::vector<std::string> deny;
 };
 
-// Scope state resolved on first use; the host may fill it from any thread.
-class GlobalScopeCache {
- public:
-  GlobalScopeCache() = default;
-  GlobalScopeCache(const GlobalScopeCache& other) : value_(other.get()) {}
-  GlobalScopeCache& operator=(const GlobalScopeCache& other) {
-    if (this != &other) set(other.get());
-    return *this;
-  }
-  std::optional<CommandScope> get() const {
-    std::lock_guard lock(lock_);
-    return value_;
-  }
-  void set(std::optional<CommandScope> value) {
-    std::lock_guard lock(lock_);
-    value_ = std::move(value);
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::optional<CommandScope> value_;
-};
-
 struct CommandAuthority {
   CommandTable allowed_commands;
   CommandTable denied_commands;
   std::map<std::uint64_t, CommandScope> command_scopes;
   std::map<std::string, CommandScope> global_scopes;
   std::map<std::uint64_t, CommandScope> command_scope_cache;
-  GlobalScopeCache global_scope_cache;
   // When off, commands without the "plugin:" prefix bypass the tables.
   bool app_command_check = false;
 };

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "webhost/engine/engine.hpp"
+#include "webhost/engine_env.hpp"
 
 namespace framewell_desktop::webhost::engine {
 
@@ -50,7 +51,7 @@ std::vector<std::string> host_switches(const HostSwitchInputs& inputs) {
       "--no-pings",
       "--password-store=basic",
   };
-  const std::string port = inputs.remote_debugging_port.value_or("19305");
+  const std::string port = inputs.remote_debugging_port.value_or(std::string(remote_debugging_port_default));
   if (port != "0") {
     out.push_back("--remote-debugging-port=" + port);
     out.push_back("--remote-debugging-address=127.0.0.1");

@@ -1,4 +1,4 @@
-// Window "main": the request's address, fixed settings and diagnostic scripts, and json_quote.
+// Window "main": the request's address, fixed settings and diagnostic scripts, and their quoting.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,9 +8,10 @@
 #include "app/main_window.hpp"
 #include "os/env.hpp"
 #include "support/env_guard.hpp"
+#include "webhost/json.hpp"
 
 namespace fd = framewell_desktop;
-using fd::app::json_quote;
+using fd::webhost::json::quote;
 using fd::app::main_window_request;
 
 namespace {
@@ -31,7 +32,7 @@ TEST(JsonQuote, EscapesOnlyQuotesBackslashesAndC0Controls) {
       {"\x7f/\xe2\x80\xa8\xe2\x80\xa9 \xed\x8e\xb8\xec\xa7\x91", "\"\x7f/\xe2\x80\xa8\xe2\x80\xa9 \xed\x8e\xb8\xec\xa7\x91\""},
       {"\\\"", R"("\\\"")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_quote(c.input), c.expected) << c.input;
+  for (const auto& c : cases) EXPECT_EQ(quote(c.input), c.expected) << c.input;
 }
 
 class MainWindowRequest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "e2e/support/loopback_http.hpp"
 #include "os/env.hpp"
 #include "support/temp_folder.hpp"
+#include "webhost/json.hpp"
 
 namespace fd = framewell_desktop;
 using namespace std::chrono_literals;
@@ -44,7 +45,7 @@ class CodecProbeInBrowser : public ::testing::TestWithParam<ProbeCase> {};
 std::string html_page(const std::vector<fd::webhost::InitScript>& scripts, const std::string& setup, int end_ms) {
   // The scripts run after the load event at global scope, as the window host runs them.
   std::string list = "[";
-  for (const auto& s : scripts) list += (list.size() > 1 ? "," : "") + fd::app::json_quote(s.text);
+  for (const auto& s : scripts) list += (list.size() > 1 ? "," : "") + fd::webhost::json::quote(s.text);
   list += "]";
   return "<!doctype html><html><head><meta charset=utf-8><title>harness</title></head><body><p>page</p><script>\n"
          "const post = (b) => fetch('/harness', {method: 'POST', body: b});\n" +
