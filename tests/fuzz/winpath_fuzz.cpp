@@ -43,6 +43,11 @@ void check_rebuild(const std::u16string& path) {
   const std::u16string shown = winpath::display_form(path);
   const auto shown_context = [&] { return context() + "\nshown: " + fwfuzz::printable(shown); };
   FW_FUZZ_CHECK(winpath::display_form(shown) == shown, shown_context());
+  // The prefix goes exactly when the path is a drive path of at most 260 units whose names all
+  // stand without it.
+  bool droppable = parts.prefix_kind == winpath::PrefixKind::VerbatimDisk && rebuilt.size() <= 260;
+  for (const auto& name : parts.names) droppable = droppable && !winpath::name_needs_extended_prefix(name);
+  FW_FUZZ_CHECK((shown != rebuilt) == droppable, shown_context());
   if (shown != rebuilt) {
     // Only "\\?\" may go, and only from a drive path whose names mean the same without it.
     FW_FUZZ_CHECK(parts.prefix_kind == winpath::PrefixKind::VerbatimDisk, shown_context());
