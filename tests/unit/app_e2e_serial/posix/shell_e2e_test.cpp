@@ -147,7 +147,12 @@ TEST_F(InstalledShell, ShowsTheEditorAndEndsBothSidecarsWhenTheWindowCloses) {
   std::sort(scripts.begin(), scripts.end());
   EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/mcp-server.ts", "server.ts"}));
   EXPECT_EQ(stderr_text().find("[framewell-desktop]"), std::string::npos);
-  const auto titled = display.windows_named("^Orvik Video Editor 0\\.1\\.1$");
+  // The browser names the window after the page on each navigation, and the host puts the
+  // product title back a moment later.
+  std::vector<std::string> titled;
+  for (const auto until = std::chrono::steady_clock::now() + 10s;
+       titled.empty() && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
+    titled = display.windows_named("^Orvik Video Editor 0\\.1\\.1$");
   ASSERT_FALSE(titled.empty()) << "no window with the product title";
   // Taskbars group and name the window by its class: the application's, not the browser's.
   EXPECT_EQ(window_class(titled.front()), "WM_CLASS(STRING) = \"com.orvik.framewell\", \"Orvik Video Editor\"\n");
