@@ -13,6 +13,7 @@
 #include "webhost/app_core.hpp"
 #include "webhost/engine/engine.hpp"
 #include "webhost/engine/platform.hpp"
+#include "webhost/engine/window_hold.hpp"
 #include "webhost/json.hpp"
 
 namespace framewell_desktop::webhost::engine {
@@ -514,24 +515,21 @@ class ChromiumEngine final : public Engine {
                          Value(json::Object{{"expression", "[innerWidth,innerHeight,devicePixelRatio]"},
                                             {"returnByValue", true}}),
                          session);
-    double inner_w = spec.inner_width, inner_h = spec.inner_height, scale = 1;
+    std::optional<PageMetrics> page;
     if (measured) {
       const Value* result = measured->find("result");
       const Value* value = result != nullptr ? result->find("value") : nullptr;
       const json::Array* a = value != nullptr ? value->as_array() : nullptr;
-      if (a != nullptr && a->size() == 3 && (*a)[0].as_number() && (*a)[1].as_number() && (*a)[2].as_number()) {
-        inner_w = *(*a)[0].as_number();
-        inner_h = *(*a)[1].as_number();
-        scale = *(*a)[2].as_number() > 0 ? *(*a)[2].as_number() : 1;
-      }
+      if (a != nullptr && a->size() == 3 && (*a)[0].as_number() && (*a)[1].as_number() && (*a)[2].as_number())
+        page = PageMetrics{*(*a)[0].as_number(), *(*a)[1].as_number(), *(*a)[2].as_number()};
     }
-    int extra_w = 0, extra_h = 0;
-    if (auto size = decorator_->window_size(spec.label)) {
-      extra_w = std::clamp(size->first - static_cast<int>(std::lround(inner_w * scale)), 0, 400);
-      extra_h = std::clamp(size->second - static_cast<int>(std::lround(inner_h * scale)), 0, 400);
-    }
-    decorator_->set_min_size(spec.label, {static_cast<int>(std::lround(*spec.min_inner_width * scale)) + extra_w,
-                                          static_cast<int>(std::lround(*spec.min_inner_height * scale)) + extra_h});
+    const std::pair min_inner{*spec.min_inner_width, *spec.min_inner_height};
+    const auto window_size = decorator_->window_size(spec.label);
+    // A measurement out of bounds counts as none: the size the window was asked for at ratio 1.
+    std::optional<std::pair<int, int>> minimum;
+    if (page) minimum = minimum_window_size(min_inner, *page, window_size);
+    if (!minimum) minimum = minimum_window_size(min_inner, {spec.inner_width, spec.inner_height, 1}, window_size);
+    if (minimum) decorator_->set_min_size(spec.label, *minimum);
   }
 
   const GeneratedContext& context_;

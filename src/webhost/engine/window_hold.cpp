@@ -2,6 +2,7 @@
 #include "webhost/engine/window_hold.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace framewell_desktop::webhost::engine {
 namespace {
@@ -42,6 +43,25 @@ std::optional<std::vector<std::uint8_t>> bgra_from_rgba(std::span<const std::uin
     out[i + 3] = rgba[i + 3];
   }
   return out;
+}
+
+std::optional<std::pair<int, int>> minimum_window_size(std::pair<double, double> min_inner, PageMetrics page,
+                                                       std::optional<std::pair<int, int>> window_size) {
+  constexpr double max_side = 65536, max_scale = 16;
+  constexpr long long max_frame = 400;
+  // Written so that NaN fails every test too.
+  const auto side = [&](double v) { return v >= 1 && v <= max_side; };
+  if (!side(min_inner.first) || !side(min_inner.second) || !side(page.inner_width) || !side(page.inner_height) ||
+      !(page.scale > 0 && page.scale <= max_scale))
+    return std::nullopt;
+  // Within these bounds every scaled side is at most 2^20: the sums below fit an int.
+  const auto frame = [&](int window, double inner) {
+    return static_cast<int>(std::clamp(window - std::llround(inner * page.scale), 0LL, max_frame));
+  };
+  const int frame_w = window_size ? frame(window_size->first, page.inner_width) : 0;
+  const int frame_h = window_size ? frame(window_size->second, page.inner_height) : 0;
+  return std::pair{static_cast<int>(std::lround(min_inner.first * page.scale)) + frame_w,
+                   static_cast<int>(std::lround(min_inner.second * page.scale)) + frame_h};
 }
 
 std::optional<std::pair<int, int>> enlarged_to_minimum(std::pair<int, int> size, std::pair<int, int> minimum) {

@@ -1,5 +1,5 @@
-// The Chromium engine over a scripted browser: closed windows, and messages however the pipe
-// splits them.
+// The Chromium engine over a scripted browser: closed windows, messages however the pipe splits
+// them, and the minimum size taken from the page's measurement.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +111,40 @@ TEST(ChromiumEngine, MessagesAreHandledAlikeHoweverThePipeSplitsThem) {
   std::vector<std::string> bytes;
   for (const char c : stream) bytes.emplace_back(1, c);
   EXPECT_EQ(feed(bytes), whole);
+}
+
+TEST(ChromiumEngine, TheMinimumSizeComesFromThePagesMeasurementWhenItIsBelievable) {
+  // The window is 1296 x 839: with an inner 1280 x 800 at ratio 1 its frame is 16 x 39, and the
+  // minimum inner 980 x 660 becomes 996 x 699. A measurement out of bounds counts as none, and the
+  // window's own inner size at ratio 1 stands in for it.
+  using Size = std::pair<int, int>;
+  const Size fallback{996, 699};
+  const struct {
+    const char* result;
+    Size minimum;
+  } cases[] = {
+      {R"({"result":{"value":[1280,800,1]}})", {996, 699}},
+      {R"({"result":{"value":[1280,800,2]}})", {1960, 1320}},  // no frame: the window is smaller than the page
+      {R"({"result":{"value":[1200,780,1]}})", {1076, 719}},
+      {R"({"result":{"value":[1280,800,16]}})", {15680, 10560}},
+      {R"({"result":{"value":[2147483648,900,1]}})", fallback},
+      {R"({"result":{"value":[1280,-2147483649,1]}})", fallback},
+      {R"({"result":{"value":[1280,800,1e9]}})", fallback},
+      {R"({"result":{"value":[1280,800,16.5]}})", fallback},
+      {R"({"result":{"value":[1280,800,0]}})", fallback},
+      {R"({"result":{"value":[1280,800,-1]}})", fallback},
+      {R"({"result":{"value":[0,0,1]}})", fallback},
+      {R"({"result":{"value":[65537,800,1]}})", fallback},
+      {R"({"result":{"value":"1280x800"}})", fallback},
+      {R"({})", fallback},
+  };
+  for (const auto& c : cases) {
+    ScriptedEngine e;
+    ASSERT_TRUE(e.started);
+    e.script->results["Runtime.evaluate"] = c.result;
+    ASSERT_TRUE(e.open("main")) << c.result;
+    EXPECT_EQ(e.decorator->min_sizes["main"], c.minimum) << c.result;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,51 @@ TEST(WindowHold, IconPixelsAreTakenOnlyWhenTheyFormTheWholeImage) {
     if (bgra) {
       EXPECT_EQ(bgra->size(), c.bytes) << c.what;
     }
+  }
+}
+
+TEST(WindowHold, TheMinimumWindowSizeIsTheScaledMinimumPlusTheFrameForBelievableFigures) {
+  using Size = std::pair<int, int>;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::pair<double, double> min_inner;
+    PageMetrics page;
+    std::optional<Size> window;
+    std::optional<Size> minimum;
+  } cases[] = {
+      {{980, 660}, {1280, 800, 1}, Size{1296, 839}, Size{996, 699}},
+      {{980, 660}, {1280, 800, 1}, std::nullopt, Size{980, 660}},
+      {{980, 660}, {1280, 800, 1.5}, Size{1936, 1239}, Size{1486, 1029}},
+      {{980.4, 660.6}, {1280, 800, 1}, Size{1280, 800}, Size{980, 661}},
+      // A frame is never negative nor more than 400 pixels.
+      {{980, 660}, {1280, 800, 1}, Size{1000, 700}, Size{980, 660}},
+      {{980, 660}, {1280, 800, 1}, Size{3000, 3000}, Size{1380, 1060}},
+      {{980, 660}, {1280, 800, 1}, Size{INT_MIN, INT_MAX}, Size{980, 1060}},
+      // The largest believable figures.
+      {{65536, 65536}, {65536, 65536, 16}, Size{INT_MAX, INT_MAX}, Size{1048976, 1048976}},
+      {{1, 1}, {1, 1, 0.001}, Size{1, 1}, Size{1, 1}},
+      // Figures no page gives.
+      {{980, 660}, {2147483648.0, 900, 1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, -2147483649.0, 1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {65537, 800, 1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {0, 800, 1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, 800, 1e9}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, 800, 16.01}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, 800, 0}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, 800, -1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, 800, nan}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {nan, 800, 1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, inf, 1}, Size{1296, 839}, std::nullopt},
+      {{980, 660}, {1280, 800, inf}, Size{1296, 839}, std::nullopt},
+      {{1e12, 660}, {1280, 800, 1}, Size{1296, 839}, std::nullopt},
+      {{0, 0}, {1280, 800, 1}, Size{1296, 839}, std::nullopt},
+      {{nan, 660}, {1280, 800, 1}, Size{1296, 839}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(minimum_window_size(c.min_inner, c.page, c.window), c.minimum)
+        << c.min_inner.first << "x" << c.min_inner.second << " in " << c.page.inner_width << "x" << c.page.inner_height
+        << " at " << c.page.scale;
   }
 }
 
