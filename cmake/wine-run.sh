@@ -1,9 +1,38 @@
 #!/usr/bin/env bash
-# CTest's emulator for the Windows build: runs one Windows program under Wine, quietly.
-# scripts/wine-prefix prepares the prefix and keeps one wineserver running; this only uses it.
+# CTest's emulator for the Windows build: runs one Windows program under Wine and relays its output.
+# scripts/wine-prefix (or scripts/test) prepares the prefix and keeps one wineserver running; this
+# only uses it.
+#
+# The program never gets this script's own standard handles. Wine starts some programs of its own
+# (explorer.exe /desktop, conhost.exe) lazily from whichever program first needs them; they inherit
+# that program's handles and live until the wineserver ends, so a runner that waits for its output
+# pipe to close (CTest does) would wait for them. The program reads /dev/null and writes to files in
+# a private folder instead, and those are copied to this script's output once it has ended. The
+# copy is byte for byte: test discovery parses the --gtest_list_tests output relayed here.
+#
+# CTest ends a test that passes its time-out without a word and without its output; a shorter
+# time-out here ends a hung program first, so what it printed so far is still shown. It must stay
+# below the test presets' time-out and the test discovery time-out (150 s each).
+set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${FW_WINEPREFIX:-$root/build/wine-prefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-exec /usr/lib/wine/wine64 "$@"
+# DISPLAY passes through: windows the program opens are drawn on that X server.
+limit=135
+
+folder="$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")" || exit 125
+trap 'rm -rf "$folder"' EXIT
+
+started=$SECONDS
+# --foreground: only the program itself is ended; the helpers Wine started from it belong to the
+# wineserver's session and must stay.
+timeout --foreground --kill-after=5 "$limit" /usr/lib/wine/wine64 "$@" </dev/null >"$folder/out" 2>"$folder/err"
+status=$?
+
+cat "$folder/out"
+cat "$folder/err" >&2
+if { [ $status -eq 124 ] || [ $status -eq 137 ]; } && [ $((SECONDS - started)) -ge $limit ]; then
+  echo "wine-run.sh: $1 did not end within $limit s and was ended; its output so far is above" >&2
+fi
+exit $status
