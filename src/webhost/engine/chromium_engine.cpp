@@ -12,6 +12,7 @@
 #include "webhost/acl.hpp"
 #include "webhost/app_core.hpp"
 #include "webhost/engine/engine.hpp"
+#include "webhost/engine/message_framing.hpp"
 #include "webhost/engine/platform.hpp"
 #include "webhost/engine/window_hold.hpp"
 #include "webhost/json.hpp"
@@ -315,20 +316,13 @@ class ChromiumEngine final : public Engine {
 
   void read_once(int wait_ms) {
     if (!browser_ || ended_) return;
-    const auto read = browser_->receive(inbuf_, wait_ms);
+    const auto read = browser_->receive(framer_.input(), wait_ms);
     if (read == BrowserProcess::Read::Closed) {
-      gone(inbuf_.empty() ? "the browser closed its connection" : "the browser's connection ended inside a message");
+      gone(framer_.inside_message() ? "the browser's connection ended inside a message"
+                                    : "the browser closed its connection");
       return;
     }
-    std::size_t start = 0;
-    while (true) {
-      const auto end = inbuf_.find('\0', start);
-      if (end == std::string::npos) break;
-      incoming_.push_back(inbuf_.substr(start, end - start));
-      start = end + 1;
-    }
-    inbuf_.erase(0, start);
-    if (inbuf_.size() > max_message_bytes) gone("the browser sent a message without an end");
+    if (!framer_.take_messages(incoming_)) gone("the browser sent a message without an end");
   }
 
   void gone(const std::string& reason) {
@@ -542,7 +536,7 @@ class ChromiumEngine final : public Engine {
   std::vector<std::unique_ptr<BrowserProcess>> helpers_;
   std::unique_ptr<WindowDecorator> decorator_;
 
-  std::string inbuf_;
+  MessageFramer framer_{max_message_bytes};
   std::deque<std::string> incoming_;
   std::int64_t next_id_ = 1;
   std::set<std::int64_t> wanted_;
