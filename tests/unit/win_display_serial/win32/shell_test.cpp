@@ -390,6 +390,9 @@ TEST_F(InstalledShellOnWine, TheBrowserEndingEndsTheShellAndBothSidecars) {
   std::vector<Waitable> sidecars;
   for (const DWORD pid : children_named(shell_pid_, L"framewell-node.exe")) sidecars.emplace_back(pid);
   ASSERT_EQ(sidecars.size(), 2u);
+  // The hold titles the window while the shell still sets it up; a browser that ends then fails
+  // the window's opening, which is another matter. The editor's load comes after that set-up.
+  ASSERT_TRUE(poll_until([&] { return !navigations().empty(); }, 10s));
 
   HANDLE browser = OpenProcess(PROCESS_TERMINATE, FALSE, window->pid);
   ASSERT_NE(browser, nullptr);
