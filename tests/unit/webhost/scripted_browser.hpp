@@ -151,14 +151,14 @@ struct ScriptedEngine {
     platform.open_window_system = [record = decorator]() -> std::expected<std::unique_ptr<engine::WindowDecorator>, std::string> {
       return std::make_unique<RecordingDecorator>(record);
     };
-    platform.find_browser = []() -> std::expected<os::Path, std::string> { return os::Path("/stand-in/browser"); };
+    platform.find_browser = []() -> std::expected<os::Path, std::string> { return os::from_utf8("/stand-in/browser"); };
     platform.launch_browser = [script = script](const os::Path&, const std::vector<std::string>& arguments, bool with_pipe)
         -> std::expected<std::unique_ptr<engine::BrowserProcess>, std::string> {
       if (with_pipe) return std::make_unique<ScriptedProcess>(script);
       script->open(arguments);
       return std::make_unique<ScriptedProcess>(nullptr);
     };
-    engine = engine::make_chromium_engine(context, {}, os::Path("/stand-in/profile"), std::move(platform));
+    engine = engine::make_chromium_engine(context, {}, os::from_utf8("/stand-in/profile"), std::move(platform));
     started = engine->start(log).has_value();
   }
 
