@@ -4,17 +4,75 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "os/fs.hpp"
 #include "os/native.hpp"
 #include "os/path.hpp"
 
 namespace test_support {
+
+namespace temp_folder_detail {
+
+namespace fs = std::filesystem;
+
+// One pass over the tree: removes what can go now, what is in a folder before the folder. Links
+// are removed, never followed.
+inline void remove_pass(const fs::path& p) {
+  std::error_code ec;
+  if (fs::symlink_status(p, ec).type() == fs::file_type::directory) {
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+    for (const auto& child : children) remove_pass(child);
+  }
+  fs::remove(p, ec);
+}
+
+inline void list_tree(const fs::path& p, std::vector<fs::path>& out) {
+  std::error_code ec;
+  const auto type = fs::symlink_status(p, ec).type();
+  if (type == fs::file_type::not_found) return;
+  out.push_back(p);
+  if (type != fs::file_type::directory) return;
+  for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) list_tree(it->path(), out);
+}
+
+}  // namespace temp_folder_detail
+
+// Removes the folder and everything in it, giving up after the limit; what is left then (empty
+// when all is gone).
+//
+// On Windows a file that another process still holds open does not go at once: deleting it
+// leaves it listed until the last handle closes, and a second delete fails meanwhile. Under Wine
+// that is the usual case right after a console child (a sidecar) has ended: the console host
+// that the child started took copies of its handles, its output files among them, and ends a
+// moment after the child. std::filesystem::remove_all of this toolchain's runtime spins over such
+// a file, and when the file vanishes while it spins it can go on spinning for good (a test that
+// printed RUN and nothing more). So each pass here removes what it can and the passes repeat,
+// with a pause, until the folder is gone or the time is up.
+inline std::vector<std::filesystem::path> remove_tree(const std::filesystem::path& root,
+                                                      std::chrono::milliseconds limit) {
+  namespace fs = std::filesystem;
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    temp_folder_detail::remove_pass(root);
+    std::error_code ec;
+    if (fs::symlink_status(root, ec).type() == fs::file_type::not_found) return {};
+    if (std::chrono::steady_clock::now() >= give_up) {
+      std::vector<fs::path> left;
+      temp_folder_detail::list_tree(root, left);
+      return left;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
 
 class TempFolder {
  public:
@@ -37,9 +95,16 @@ class TempFolder {
     }
     ADD_FAILURE() << "cannot create a temporary folder under " << os::to_utf8_lossy(base);
   }
+  // Whatever a test started holds no file here for long once it has ended: a file still held
+  // after a minute is a process the test left behind, and fails the test.
   ~TempFolder() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(std::filesystem::path(root_), ignored);
+    if (root_.empty()) return;
+    const auto left = remove_tree(std::filesystem::path(root_), std::chrono::seconds(60));
+    if (!left.empty()) {
+      std::string names;
+      for (const auto& p : left) names += "\n  " + framewell_desktop::os::to_utf8_lossy(p.native());
+      ADD_FAILURE() << "the temporary folder could not be removed within 60 s; still there:" << names;
+    }
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
