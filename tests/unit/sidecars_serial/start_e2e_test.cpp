@@ -74,26 +74,26 @@ struct EndToEnd : testing::Test {
 #else
     ASSERT_TRUE(os::path_exists(source_path("tests/server/node_modules/tsx"))) << "tsx is missing: run scripts/setup";
 #endif
-    if (listening(3000) || listening(3001)) GTEST_SKIP() << "another program listens on port 3000 or 3001";
+    // The whole start is about the preferred ports: a test that found them taken would test
+    // something else. Run alone on the network (scripts/test and the test launcher do).
+    ASSERT_TRUE(bindable(3000) && bindable(3001))
+        << "port 3000 or 3001 is taken by another program: this test needs a network namespace of its own";
   }
   // Whatever a test left stored is ended as the shell would end it.
   void TearDown() override { handle_run_event(app, AppRunEvent{RunEventKind::Exit, ""}); }
 };
 
 TEST_F(EndToEnd, StartsBothServersAndReturnsTheEditorAddress) {
-  const bool preferred_free = bindable(3000) && bindable(3001);
   auto r = start_sidecars(app);
   ASSERT_TRUE(r.has_value()) << r.error() << "\n" << read_text(tmp.path("logs/server.log"));
   ASSERT_TRUE(r->starts_with("http://127.0.0.1:"));
   const auto port = static_cast<std::uint16_t>(std::stoi(r->substr(17)));
-  if (preferred_free) EXPECT_EQ(*r, "http://127.0.0.1:3000");
+  EXPECT_EQ(*r, "http://127.0.0.1:3000");
   const std::string page = fetch(port, "/");
   EXPECT_NE(page.find("<title>Orvik Video Editor</title>"), std::string::npos) << page;
-  if (preferred_free) {
-    EXPECT_NE(page.find("MCP port 3001"), std::string::npos) << page;
-    // Only the web server is waited for; the MCP server comes up in its own time.
-    EXPECT_TRUE(eventually([] { return fetch(3001, "/").find("\"server\":\"mcp\"") != std::string::npos; }));
-  }
+  EXPECT_NE(page.find("MCP port 3001"), std::string::npos) << page;
+  // Only the web server is waited for; the MCP server comes up in its own time.
+  EXPECT_TRUE(eventually([] { return fetch(3001, "/").find("\"server\":\"mcp\"") != std::string::npos; }));
   auto& list = stored(app);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_NE(read_text(tmp.path("logs/server.log")).find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos);
@@ -107,8 +107,8 @@ TEST_F(EndToEnd, StartsBothServersAndReturnsTheEditorAddress) {
 }
 
 TEST_F(EndToEnd, TakenWebPortMovesTheServerToASystemPort) {
-  // Held here, unless it cannot be bound at all, which takes it out of the choice just the same.
   auto holder = os::net::listen_loopback(3000, 1);
+  ASSERT_TRUE(holder.has_value()) << holder.error();
   auto r = start_sidecars(app);
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_TRUE(r->starts_with("http://127.0.0.1:"));
