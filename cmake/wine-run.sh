@@ -18,7 +18,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${FW_WINEPREFIX:-$root/build/wine-prefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# DISPLAY passes through: windows the program opens are drawn on that X server.
+# Windows the program opens are drawn on the session's display (see scripts/wine-prefix), else on
+# $DISPLAY as it is.
+if [ -f "$WINEPREFIX/fw-display" ]; then
+  DISPLAY="$(cat "$WINEPREFIX/fw-display")"
+  export DISPLAY
+fi
 limit=135
 
 folder="$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")" || exit 125
