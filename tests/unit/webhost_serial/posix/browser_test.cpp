@@ -214,7 +214,9 @@ TEST_F(Channel, OnlyTheHostsOwnPagesInWindowMainMayCallAndGarbageGetsAnError) {
   ASSERT_TRUE(built.has_value()) << describe_framework_error(built.error());
   run_with(std::move(*built), debug_port_, [&] {
     remote.wait_for([](const auto& r) { return count_matching(r, "id=11") >= 1; });
-    server.wait_for([](const auto& r) { return count_matching(r, "q=?other") >= 8; }, 10s);
+    // Each window's page reports seven answers and one missing file: wait for all sixteen, since
+    // the two pages run side by side and either may be the slower one.
+    server.wait_for([](const auto& r) { return r.size() >= 16; });
     close_all_pages();
   });
 
