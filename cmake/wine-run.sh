@@ -10,9 +10,10 @@
 # a private folder instead, and those are copied to this script's output once it has ended. The
 # copy is byte for byte: test discovery parses the --gtest_list_tests output relayed here.
 #
-# CTest ends a test that passes its time-out without a word and without its output; a shorter
-# time-out here ends a hung program first, so what it printed so far is still shown. It must stay
-# below the test presets' time-out and the test discovery time-out (150 s each).
+# CTest kills a test that passes its time-out, this script with it, and the output reaches CTest
+# only once the program has ended: a shorter time-out here ends a hung program first, so what it
+# printed so far is still shown. It must stay below the test presets' time-out and the test
+# discovery time-out (150 s each).
 set -u
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${FW_WINEPREFIX:-$root/build/wine-prefix}"
