@@ -171,13 +171,18 @@ inline void kill_marked(const std::string& marker) {
   }
 }
 
-// A private X server on a display number that no other server uses.
+// A private X server on a display number that no other server uses. The numbers 140 to 399 are
+// tried once each, from one that depends on the process. A number whose socket exists is in use;
+// a lock file alone is not enough to pass a number by: one left by a server that was killed is
+// taken over by the new server, and one of a live server makes ours end, so the next is tried.
 class PrivateDisplay {
  public:
   PrivateDisplay(const std::string& marker, const test_support::TempFolder& dir) {
-    for (int n = 140 + (::getpid() % 200); n < 400; ++n) {
+    constexpr int first = 140, count = 260;
+    for (int i = 0; i < count; ++i) {
+      const int n = first + (::getpid() + i) % count;
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      if (std::filesystem::exists(socket)) continue;
       server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1600x1000x24",
                                                "-nolisten", "tcp"},
                       environment_with({{"FW_E2E_MARKER", marker}}), dir.path("xvfb.out"), dir.path("xvfb.err"));

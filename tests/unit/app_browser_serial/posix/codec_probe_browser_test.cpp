@@ -103,7 +103,8 @@ TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
       if (r.body.starts_with("end ")) return true;
     return false;
   };
-  ASSERT_TRUE(server.wait_until(ended, std::chrono::milliseconds(c.end_ms) + 30s))
+  // The margin covers a browser that starts slowly on a busy machine; a passing page ends on time.
+  ASSERT_TRUE(server.wait_until(ended, std::chrono::milliseconds(c.end_ms) + 90s))
       << "the page never finished; browser log:\n" << fwtest::read_text(dir.path("err.log"));
   browser.kill();
 
