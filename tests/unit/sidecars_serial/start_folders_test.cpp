@@ -2,8 +2,10 @@
 // the log files, the sidecars' environment and their working folder all follow from it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "sidecars/start.hpp"
 #include "unit/sidecars/support.hpp"
@@ -23,14 +25,14 @@ constexpr std::string_view headless_relative =
     "node_modules/.remotion/chrome-headless-shell/win64/chrome-headless-shell-win64/chrome-headless-shell.exe";
 // A sidecar runtime that reports where it runs and what it was given, then ends with code 3.
 constexpr std::string_view reporter_name = "report.cmd";
-constexpr std::string_view reporter_text = "@echo off\r\necho cwd:%CD%\r\nset\r\nexit /b 3\r\n";
+constexpr std::string_view reporter_text = "@echo off\r\necho cwd:%CD%\r\nset\r\necho report-end\r\nexit /b 3\r\n";
 #else
 constexpr char sep = '/';
 constexpr char list_sep = ':';
 constexpr std::string_view headless_relative =
     "node_modules/.remotion/chrome-headless-shell/linux64/chrome-headless-shell-linux64/chrome-headless-shell";
 constexpr std::string_view reporter_name = "report.sh";
-constexpr std::string_view reporter_text = "#!/bin/sh\necho \"cwd:$(pwd -P)\"\nenv\nexit 3\n";
+constexpr std::string_view reporter_text = "#!/bin/sh\necho \"cwd:$(pwd -P)\"\nenv\necho report-end\nexit 3\n";
 #endif
 
 // The report's "cwd:" line and its variables; on Windows names are compared without case.
@@ -96,9 +98,14 @@ TEST(StartFolders, SimplifiedDataFolderAndServerRootReachLogsEnvironmentAndWorki
   ASSERT_FALSE(result.has_value()) << "the reporting runtime cannot answer the health request";
   EXPECT_EQ(result.error(), "sidecar exited early with exit code: 3");
   EXPECT_EQ(stored(app).size(), 2u);
+  const std::string logs = data + sep + "logs";
+  // The MCP sidecar still runs when the start fails; on a busy machine it may not have written
+  // its report yet, and the exit below ends it.
+  const os::Path mcp_log = os::from_utf8(logs + sep + "mcp.log");
+  for (int waited = 0; waited < 600 && read_text(mcp_log).find("report-end") == std::string::npos; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   handle_run_event(app, AppRunEvent{RunEventKind::Exit, ""});
 
-  const std::string logs = data + sep + "logs";
   for (const char* log : {"server.log", "mcp.log"}) {
     SCOPED_TRACE(log);
     const os::Path log_path = os::from_utf8(logs + sep + log);
