@@ -119,16 +119,19 @@ namespace {
 // launcher would receive it, and gives the number back as it was when the test is over.
 class DescriptorAt {
  public:
-  DescriptorAt(int number, int source) : number_(number), saved_(::fcntl(number, F_DUPFD_CLOEXEC, 100)) {
+  DescriptorAt(int number, int source)
+      : number_(number), saved_(::fcntl(number, F_DUPFD_CLOEXEC, 100)), saved_flags_(::fcntl(number, F_GETFD)) {
     EXPECT_EQ(::dup2(source, number), number);
     owner_ = os::FileDescriptor(number_);
   }
   ~DescriptorAt() {
     owner_.release();
-    if (saved_.valid())
-      ::dup3(saved_.get(), number_, O_CLOEXEC);
-    else
+    if (saved_.valid()) {
+      ::dup2(saved_.get(), number_);
+      ::fcntl(number_, F_SETFD, saved_flags_);
+    } else {
       ::close(number_);
+    }
   }
   DescriptorAt(const DescriptorAt&) = delete;
   DescriptorAt& operator=(const DescriptorAt&) = delete;
@@ -138,6 +141,7 @@ class DescriptorAt {
  private:
   int number_;
   os::FileDescriptor saved_;
+  int saved_flags_;
   os::FileDescriptor owner_;
 };
 
