@@ -1,4 +1,5 @@
-// The process environment: Unicode and raw reads, writes, and a snapshot of all variables.
+// The process environment: Unicode and raw reads, writes, a snapshot of all variables, and the
+// process's own command-line arguments.
 #pragma once
 
 #include <expected>
@@ -21,5 +22,8 @@ std::expected<void, std::string> set_env_var(std::string_view name, NativeString
 std::expected<void, std::string> unset_env_var(std::string_view name);
 // Every variable of the process as (name, value), in the system's order.
 std::vector<std::pair<NativeString, NativeString>> env_snapshot();
+
+// This process's command-line arguments, the program first, as the system holds them.
+std::vector<NativeString> process_arguments();
 
 }  // namespace framewell_desktop::os

@@ -65,6 +65,21 @@ std::expected<NativeHandle, std::string> open_child_log(const Path& path);
 // A second handle to the same open file (so one file position), not inheritable.
 std::expected<NativeHandle, std::string> duplicate_handle(const NativeHandle& handle);
 
+// Where a standard stream of a child comes from when the request gives it no handle.
+enum class StandardStream {
+  NullDevice,  // the null device: input at its end, output discarded
+  Shell,       // the launching process's own stream
+};
+
+// A handle of the launching process that the child receives besides its standard streams.
+struct ChildHandle {
+  const NativeHandle* handle = nullptr;
+  // POSIX: the descriptor number it takes in the child (3 or above). Without one it keeps its
+  // own number, as a Windows handle always keeps its value; the child learns the value from its
+  // command line. Windows refuses a number.
+  std::optional<int> at;
+};
+
 struct LaunchRequest {
   Path program;                    // as given; the system's program lookup resolves it
   std::vector<std::string> args;   // after the program, in order
@@ -73,12 +88,22 @@ struct LaunchRequest {
   std::vector<std::pair<std::string, std::string>> env;
   const NativeHandle* stdout_handle = nullptr;
   const NativeHandle* stderr_handle = nullptr;
+  StandardStream input = StandardStream::NullDevice;
+  // Standard output and error where no handle is given for them.
+  StandardStream output = StandardStream::Shell;
+  // The only handles besides the standard streams that reach the child.
+  std::vector<ChildHandle> handles;
 };
 
-// Starts the program with the null device as standard input and no console window (Windows)
-// or in a process group of its own (POSIX). The error is the lookup's fixed text ("program not
-// found", "program path has no file name"), a refusal of an unsafe batch-file argument, or the
-// operating-system error text.
+// Starts the program with no console window (Windows) or in a process group of its own
+// (POSIX). The child receives its standard streams and the request's handles and no other
+// handle of the launching process (Windows: the attribute that lists the handles to inherit;
+// POSIX: every other descriptor above 2 closed). The error is the lookup's fixed text
+// ("program not found", "program path has no file name"), a refusal of an unsafe batch-file
+// argument or of a handle that cannot be placed, or the operating-system error text.
 std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& request);
+
+// The system's id of the child, the number other tools show for it.
+std::expected<std::int64_t, std::string> process_id(const ChildProcess& child);
 
 }  // namespace framewell_desktop::os

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "os/error.hpp"
 #include "text/utf.hpp"
@@ -41,6 +43,21 @@ std::vector<std::pair<NativeString, NativeString>> env_snapshot() {
     const auto eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
     out.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+  }
+  return out;
+}
+
+std::vector<NativeString> process_arguments() {
+  // Linux keeps them, each ended by a zero byte, in the process's cmdline file.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<NativeString> out;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    out.push_back(all.substr(start, end - start));
+    start = end + 1;
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 // glibc 2.36 declares these without C linkage for C++ callers.
@@ -105,6 +106,31 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
   auto program = find_program(r);
   if (!program) return std::unexpected(program.error());
 
+  // What the child receives at which number: the given output handles, then the extra handles.
+  std::vector<std::pair<int, int>> placements;  // (descriptor here, number in the child)
+  if (r.stdout_handle != nullptr) placements.emplace_back(r.stdout_handle->get(), 1);
+  if (r.stderr_handle != nullptr) placements.emplace_back(r.stderr_handle->get(), 2);
+  for (const ChildHandle& h : r.handles) {
+    if (h.handle == nullptr || !h.handle->valid()) return std::unexpected(std::string("a handle for the child is not open"));
+    const int target = h.at.value_or(h.handle->get());
+    if (target < 3) return std::unexpected("descriptor " + std::to_string(target) + " is a standard stream of the child");
+    for (const auto& [source, taken] : placements)
+      if (taken == target) return std::unexpected("descriptor " + std::to_string(target) + " is given to the child twice");
+    placements.emplace_back(h.handle->get(), target);
+  }
+  int first_free = 3;
+  for (const auto& [source, target] : placements) first_free = std::max(first_free, target + 1);
+
+  // Every source is first copied above every number the child is to receive, so that placing
+  // one can never overwrite another that is still to be placed (say 4 -> 3 and 3 -> 4), nor
+  // one that the null device takes.
+  std::vector<FileDescriptor> copies;
+  for (const auto& [source, target] : placements) {
+    FileDescriptor copy(::fcntl(source, F_DUPFD_CLOEXEC, first_free));
+    if (!copy) return std::unexpected(last_os_error_text());
+    copies.push_back(std::move(copy));
+  }
+
   // The shell's environment now, each pair set over it by its exact name.
   std::vector<std::string> inherited;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) inherited.emplace_back(*e);
@@ -121,11 +147,19 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
   argv.push_back(nullptr);
 
   SpawnActions sa;
-  // The log handles are copied before the null device takes descriptor 0: a shell started with
-  // its standard input closed may hold a log file at descriptor 0 itself.
-  if (r.stdout_handle != nullptr) posix_spawn_file_actions_adddup2(&sa.actions, r.stdout_handle->get(), 1);
-  if (r.stderr_handle != nullptr) posix_spawn_file_actions_adddup2(&sa.actions, r.stderr_handle->get(), 2);
-  posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  for (std::size_t i = 0; i < placements.size(); ++i)
+    posix_spawn_file_actions_adddup2(&sa.actions, copies[i].get(), placements[i].second);
+  if (r.input == StandardStream::NullDevice) posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (r.output == StandardStream::NullDevice) {
+    if (r.stdout_handle == nullptr) posix_spawn_file_actions_addopen(&sa.actions, 1, "/dev/null", O_WRONLY, 0);
+    if (r.stderr_handle == nullptr) posix_spawn_file_actions_addopen(&sa.actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  // No other descriptor of the shell reaches the child, whether or not it was opened to close
+  // on exec: the numbers between the placed ones, then everything above them (the copies too).
+  for (int fd = 3; fd < first_free; ++fd)
+    if (std::none_of(placements.begin(), placements.end(), [&](const auto& p) { return p.second == fd; }))
+      posix_spawn_file_actions_addclose(&sa.actions, fd);
+  posix_spawn_file_actions_addclosefrom_np(&sa.actions, first_free);
   // An empty working folder leaves the child in the shell's own, as on Windows.
   if (!r.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&sa.actions, r.working_dir.c_str());
   // Its own process group, default signal handling and an empty signal mask: the child does
@@ -154,6 +188,18 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
   }
   ::fcntl(pidfd.get(), F_SETFD, FD_CLOEXEC);
   return ChildProcess(std::move(pidfd), FileDescriptor());
+}
+
+std::expected<std::int64_t, std::string> process_id(const ChildProcess& child) {
+  // The kernel names the process behind a pidfd in the descriptor's information file.
+  const std::string info_path = "/proc/self/fdinfo/" + std::to_string(child.process_handle().get());
+  auto info = read_file(info_path);
+  if (!info) return std::unexpected(info.error());
+  const auto at = info->find("\nPid:");
+  if (at == std::string::npos) return std::unexpected("no process id in " + info_path);
+  const long long pid = std::strtoll(info->c_str() + at + 5, nullptr, 10);
+  if (pid <= 0) return std::unexpected(std::string("the process has been reaped"));
+  return pid;
 }
 
 }  // namespace framewell_desktop::os

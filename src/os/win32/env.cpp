@@ -2,6 +2,7 @@
 #include "os/env.hpp"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "os/error.hpp"
 
@@ -64,6 +65,16 @@ std::vector<std::pair<NativeString, NativeString>> env_snapshot() {
     out.emplace_back(NativeString(entry.substr(0, eq)), NativeString(entry.substr(eq + 1)));
   }
   ::FreeEnvironmentStringsW(block);
+  return out;
+}
+
+std::vector<NativeString> process_arguments() {
+  int count = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<NativeString> out;
+  if (argv == nullptr) return out;
+  for (int i = 0; i < count; ++i) out.emplace_back(argv[i]);
+  ::LocalFree(argv);
   return out;
 }
 

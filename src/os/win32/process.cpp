@@ -1,8 +1,12 @@
-// Child processes on Windows: CreateProcessW with inherited standard handles, and the handle
-// operations on a started process.
+// Child processes on Windows: CreateProcessW with a list of the handles to inherit, and the
+// handle operations on a started process.
 #include "os/process.hpp"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "os/env.hpp"
 #include "os/error.hpp"
@@ -45,12 +49,95 @@ std::u16string system_folder(UINT (*query)(LPWSTR, UINT)) {
 UINT system_directory(LPWSTR b, UINT n) { return ::GetSystemDirectoryW(b, n); }
 UINT windows_directory(LPWSTR b, UINT n) { return ::GetWindowsDirectoryW(b, n); }
 
-std::expected<Win32Handle, std::string> inheritable_copy(const NativeHandle& h) {
+Win32Handle inheritable_copy(HANDLE h) {
   HANDLE out = nullptr;
-  if (!::DuplicateHandle(::GetCurrentProcess(), h.get(), ::GetCurrentProcess(), &out, 0, TRUE, DUPLICATE_SAME_ACCESS))
-    return std::unexpected(last_os_error_text());
+  if (!::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &out, 0, TRUE, DUPLICATE_SAME_ACCESS))
+    return Win32Handle();
   return Win32Handle(out);
 }
+
+// A standard handle of the child, as an inheritable copy that the caller closes after the
+// creation call: the given handle, else the null device or this process's own handle (none
+// when this process has none, as a program without a console).
+std::expected<Win32Handle, std::string> standard_handle(const NativeHandle* given, StandardStream otherwise,
+                                                        DWORD own, DWORD access) {
+  if (given != nullptr) {
+    Win32Handle copy = inheritable_copy(given->get());
+    if (!copy) return std::unexpected(last_os_error_text());
+    return copy;
+  }
+  if (otherwise == StandardStream::Shell) {
+    const HANDLE h = ::GetStdHandle(own);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return Win32Handle();
+    return inheritable_copy(h);
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Win32Handle null_device(::CreateFileW(L"\\\\.\\NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        &inherit, OPEN_EXISTING, 0, nullptr));
+  if (!null_device) return std::unexpected(last_os_error_text());
+  return null_device;
+}
+
+// Makes a handle inheritable for the creation call and puts its flag back afterwards.
+class InheritFlag {
+ public:
+  explicit InheritFlag(HANDLE h) : handle_(h) {}
+  InheritFlag(InheritFlag&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), was_inheritable_(other.was_inheritable_) {}
+  InheritFlag(const InheritFlag&) = delete;
+  InheritFlag& operator=(const InheritFlag&) = delete;
+  ~InheritFlag() {
+    if (handle_ != nullptr && !was_inheritable_) ::SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, 0);
+  }
+  bool set() {
+    DWORD flags = 0;
+    if (!::GetHandleInformation(handle_, &flags)) return false;
+    was_inheritable_ = (flags & HANDLE_FLAG_INHERIT) != 0;
+    return was_inheritable_ || ::SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+
+ private:
+  HANDLE handle_;
+  bool was_inheritable_ = true;
+};
+
+// The attribute list that names the only handles a child inherits; none when there are none
+// (an empty list is refused by the system).
+class HandleListAttribute {
+ public:
+  static std::expected<HandleListAttribute, std::string> make(std::vector<HANDLE> handles) {
+    HandleListAttribute a;
+    if (handles.empty()) return a;
+    a.handles_ = std::move(handles);
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    a.storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(a.storage_.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return std::unexpected(last_os_error_text());
+    a.initialized_ = true;
+    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, a.handles_.data(),
+                                     a.handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+      return std::unexpected(last_os_error_text());
+    return a;
+  }
+  HandleListAttribute(HandleListAttribute&& other) noexcept
+      : storage_(std::move(other.storage_)), handles_(std::move(other.handles_)),
+        initialized_(std::exchange(other.initialized_, false)) {}
+  HandleListAttribute(const HandleListAttribute&) = delete;
+  HandleListAttribute& operator=(const HandleListAttribute&) = delete;
+  ~HandleListAttribute() {
+    if (initialized_) ::DeleteProcThreadAttributeList(get());
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() {
+    return initialized_ ? reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()) : nullptr;
+  }
+
+ private:
+  HandleListAttribute() = default;
+  std::vector<unsigned char> storage_;
+  std::vector<HANDLE> handles_;  // the list points into this
+  bool initialized_ = false;
+};
 
 }  // namespace
 
@@ -140,40 +227,65 @@ std::expected<ChildProcess, std::string> launch_process(const LaunchRequest& r) 
     line = to_wide_units(wincmd::command_line(*found, args));
   }
 
-  std::wstring block =
-      to_wide_units(wincmd::environment_block(wincmd::merge_environment(current_environment(), pairs, compare_names)));
+  // Without changes the child takes this process's environment as it is.
+  std::wstring block;
+  if (!r.env.empty())
+    block = to_wide_units(
+        wincmd::environment_block(wincmd::merge_environment(current_environment(), pairs, compare_names)));
 
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Win32Handle null_input(::CreateFileW(L"\\\\.\\NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       &inherit, OPEN_EXISTING, 0, nullptr));
-  if (!null_input) return std::unexpected(last_os_error_text());
-  Win32Handle out_copy, err_copy;
-  if (r.stdout_handle != nullptr) {
-    auto c = inheritable_copy(*r.stdout_handle);
-    if (!c) return std::unexpected(c.error());
-    out_copy = std::move(*c);
-  }
-  if (r.stderr_handle != nullptr) {
-    auto c = inheritable_copy(*r.stderr_handle);
-    if (!c) return std::unexpected(c.error());
-    err_copy = std::move(*c);
+  auto input = standard_handle(nullptr, r.input, STD_INPUT_HANDLE, GENERIC_READ);
+  if (!input) return std::unexpected(input.error());
+  auto output = standard_handle(r.stdout_handle, r.output, STD_OUTPUT_HANDLE, GENERIC_WRITE);
+  if (!output) return std::unexpected(output.error());
+  auto error = standard_handle(r.stderr_handle, r.output, STD_ERROR_HANDLE, GENERIC_WRITE);
+  if (!error) return std::unexpected(error.error());
+
+  // The child inherits exactly these: its standard handles and the request's own, each once.
+  std::vector<HANDLE> inherited;
+  auto list = [&](HANDLE h) {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE && std::find(inherited.begin(), inherited.end(), h) == inherited.end())
+      inherited.push_back(h);
+  };
+  list(input->get());
+  list(output->get());
+  list(error->get());
+  std::vector<InheritFlag> marked;
+  for (const ChildHandle& h : r.handles) {
+    if (h.handle == nullptr || !h.handle->valid()) return std::unexpected(std::string("a handle for the child is not open"));
+    if (h.at) return std::unexpected(std::string("a Windows handle keeps its value in the child; it takes no number"));
+    // The list names inheritable handles only; the flag is put back once the child has its copy.
+    marked.emplace_back(h.handle->get());
+    if (!marked.back().set()) return std::unexpected(last_os_error_text());
+    list(h.handle->get());
   }
 
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = null_input.get();
-  si.hStdOutput = out_copy.get();
-  si.hStdError = err_copy.get();
+  auto attributes = HandleListAttribute::make(inherited);
+  if (!attributes) return std::unexpected(attributes.error());
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = input->get();
+  si.StartupInfo.hStdOutput = output->get();
+  si.StartupInfo.hStdError = error->get();
+  si.lpAttributeList = attributes->get();
   PROCESS_INFORMATION pi{};
   const std::wstring cwd(r.working_dir.begin(), r.working_dir.end());
-  const BOOL ok = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
-                                   cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
-  const DWORD error = ::GetLastError();
+  DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+  if (!block.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
+  const BOOL ok = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, inherited.empty() ? FALSE : TRUE,
+                                   flags, block.empty() ? nullptr : block.data(), cwd.empty() ? nullptr : cwd.c_str(),
+                                   &si.StartupInfo, &pi);
+  const DWORD failure = ::GetLastError();
   // The inheritable copies exist only for the creation call; the owners close them here.
-  if (!ok) return std::unexpected(os_error_text(static_cast<std::int32_t>(error)));
+  if (!ok) return std::unexpected(os_error_text(static_cast<std::int32_t>(failure)));
   return ChildProcess(Win32Handle(pi.hProcess), Win32Handle(pi.hThread));
+}
+
+std::expected<std::int64_t, std::string> process_id(const ChildProcess& child) {
+  const DWORD id = ::GetProcessId(child.process_handle().get());
+  if (id == 0) return std::unexpected(last_os_error_text());
+  return static_cast<std::int64_t>(id);
 }
 
 }  // namespace framewell_desktop::os

@@ -39,7 +39,10 @@ class BrowserProcess {
   virtual std::int64_t pid() const = 0;
 };
 
-// Starts the program with the arguments; with_pipe hands it the protocol pipe as well.
+// Starts the program with the arguments (through os::launch_process: the same program lookup
+// and, on Windows, the same command-line quoting as every child). with_pipe hands it the
+// protocol pipe and the shell's own output and error; without it, its output goes to the null
+// device. The browser keeps the shell's standard input either way.
 std::expected<std::unique_ptr<BrowserProcess>, std::string> launch_browser(const os::Path& program,
                                                                            const std::vector<std::string>& arguments,
                                                                            bool with_pipe);

@@ -51,7 +51,12 @@ std::vector<std::u16string> parse_args(std::u16string_view line) {
 
 TEST(CommandLine, ArgumentsComeBackUnchangedFromStandardParsing) {
   const std::vector<std::string> cases = {"plain", "", "two words", "tab\there", "say \"hi\"", "trailing\\",
-                                          "trailing space\\", "a\\\\\"b", "\\\\server\\share\\", "\"", "\\"};
+                                          "trailing space\\", "a\\\\\"b", "\\\\server\\share\\", "\"", "\\",
+                                          // what the browser is given: switches with folders, pages in data: addresses
+                                          "--user-data-dir=C:\\Users\\A B\\AppData\\Local\\Orvik\\profile\\",
+                                          "--app=data:text/html,<title>orvikwindow1x42</title>",
+                                          "--app=data:text/html,<p class=\"a b\">100% \\\"x\\\"</p>",
+                                          "--disable-features=A,B", "line\nbreak", "vertical\vtab"};
   for (const auto& c : cases) {
     const std::u16string line = u"x " + wincmd::quote_argument(u16(c));
     const auto back = parse_args(line);

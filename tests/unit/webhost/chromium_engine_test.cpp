@@ -1,11 +1,17 @@
 // The Chromium engine over a scripted browser: closed windows, messages however the pipe splits
-// them, and the minimum size taken from the page's measurement.
+// them, and the minimum size taken from the page's measurement. The browser process itself over
+// the stand-in browser program.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "os/fs.hpp"
+#include "os/path.hpp"
 #include "scripted_browser.hpp"
+#include "support/env_guard.hpp"
+#include "support/temp_folder.hpp"
+#include "webhost/engine/platform.hpp"
 
 namespace framewell_desktop::webhost::scripted {
 namespace {
@@ -145,6 +151,39 @@ TEST(ChromiumEngine, TheMinimumSizeComesFromThePagesMeasurementWhenItIsBelievabl
     ASSERT_TRUE(e.open("main")) << c.result;
     EXPECT_EQ(e.decorator->min_sizes["main"], c.minimum) << c.result;
   }
+}
+
+TEST(BrowserProcess, AMissingProgramIsAnErrorThatNamesIt) {
+  test_support::TempFolder folder;
+  const os::Path missing = folder.path("no-such-browser" + std::string(os::exe_suffix));
+  for (const bool with_pipe : {true, false}) {
+    auto browser = engine::launch_browser(missing, {"--no-sandbox"}, with_pipe);
+    ASSERT_FALSE(browser.has_value());
+    EXPECT_TRUE(browser.error().starts_with("cannot start the browser " + os::to_utf8_lossy(missing) + ": ")) << browser.error();
+    EXPECT_TRUE(browser.error().ends_with(" (os error 2)")) << browser.error();
+  }
+}
+
+TEST(BrowserProcess, AnswersComeBackAndTheBrowsersEndClosesThePipe) {
+  test_support::EnvGuard mode{"FAKE_BROWSER_MODE", std::nullopt};  // answers every command
+  const os::Path program = os::path_join(*os::current_exe_dir().value(), "fake_browser" + std::string(os::exe_suffix));
+  auto launched = engine::launch_browser(program, {"--remote-debugging-pipe"}, true);
+  ASSERT_TRUE(launched) << launched.error();
+  engine::BrowserProcess& browser = **launched;
+  EXPECT_GT(browser.pid(), 0);
+
+  ASSERT_TRUE(browser.send(std::string(R"({"id":7,"method":"Browser.close"})") + '\0'));
+  std::string received;
+  auto read = engine::BrowserProcess::Read::Nothing;
+  for (int i = 0; i < 600 && read != engine::BrowserProcess::Read::Closed; ++i) read = browser.receive(received, 100);
+  // The stand-in ends after its answer; no copy of its ends stays here to hold the pipe open.
+  EXPECT_EQ(read, engine::BrowserProcess::Read::Closed);
+  EXPECT_EQ(received, std::string(R"({"id":7,"result":{}})") + '\0');
+  EXPECT_TRUE(browser.wait_exit(60000));
+
+  browser.close_pipe();
+  EXPECT_EQ(browser.send("x").error(), "the browser's pipe is closed");
+  EXPECT_EQ(browser.receive(received, 0), engine::BrowserProcess::Read::Closed);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Windows-only behaviour of the OS layer: UTF-16 values, message tables, extended-length paths,
-// thread attributes.
+// thread attributes, the handles a launched child inherits.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "app/startup.hpp"
@@ -11,6 +12,8 @@
 #include "os/error.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "os/pipe.hpp"
+#include "os/process.hpp"
 #include "os/thread.hpp"
 #include "support/temp_folder.hpp"
 
@@ -89,6 +92,68 @@ TEST(WinThread, StackReservationAndDescriptionReachTheThread) {
   ASSERT_TRUE(ran.has_value()) << ran.error();
   EXPECT_GE(high - low, stack);
   EXPECT_EQ(description, L"create-gen-ctx \u00e9");
+}
+
+os::Path helper_program() { return os::path_join(*os::current_exe_dir().value(), "sidecar_child.exe"); }
+
+std::string value_of(const os::NativeHandle& h) { return std::to_string(reinterpret_cast<std::uintptr_t>(h.get())); }
+
+bool inheritable(const os::NativeHandle& h) {
+  DWORD flags = 0;
+  return ::GetHandleInformation(h.get(), &flags) && (flags & HANDLE_FLAG_INHERIT) != 0;
+}
+
+// Everything that comes out of the pipe until its writers are gone.
+std::string drain(const os::NativeHandle& read_end) {
+  std::string all;
+  while (os::read_some(read_end, all, 5000) == os::ReadResult::Data) {
+  }
+  return all;
+}
+
+TEST(WinLaunch, ChildInheritsTheListedHandlesAndNoOther) {
+  auto first = os::create_pipe(), second = os::create_pipe(), stray = os::create_pipe();
+  ASSERT_TRUE(first && second && stray);
+  // Inheritable here, as a handle made by a careless caller would be, but not in the list.
+  ASSERT_TRUE(::SetHandleInformation(stray->write_end.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  test_support::TempFolder folder;
+  auto log = os::open_child_log(folder.path("handles.txt"));
+  ASSERT_TRUE(log) << log.error();
+
+  os::LaunchRequest request;
+  request.program = helper_program();
+  request.args = {value_of(first->write_end), value_of(second->write_end), value_of(stray->write_end), "handles"};
+  request.stdout_handle = &*log;
+  request.stderr_handle = &*log;
+  request.handles = {{&first->write_end, std::nullopt}, {&second->write_end, std::nullopt}};
+  auto child = os::launch_process(request);
+  ASSERT_TRUE(child) << child.error();
+  EXPECT_FALSE(inheritable(first->write_end)) << "the handle is made inheritable only for the launch";
+  EXPECT_FALSE(inheritable(second->write_end));
+  EXPECT_EQ(child->wait(), os::ExitStatus{});
+  first->write_end.reset();
+  second->write_end.reset();
+  stray->write_end.reset();
+  log->reset();
+
+  // The listed handles reach the child with their values; the stray one does not.
+  EXPECT_EQ(drain(first->read_end), "at:" + request.args[0] + "\n");
+  EXPECT_EQ(drain(second->read_end), "at:" + request.args[1] + "\n");
+  EXPECT_EQ(drain(stray->read_end), "");
+  const std::string report = os::read_file(folder.path("handles.txt")).value_or("");
+  EXPECT_TRUE(report.starts_with(request.args[0] + ":written\n" + request.args[1] + ":written\n")) << report;
+}
+
+TEST(WinLaunch, HandlesKeepTheirValuesAndTakeNoNumber) {
+  auto pipe = os::create_pipe();
+  ASSERT_TRUE(pipe) << pipe.error();
+  os::LaunchRequest request;
+  request.program = helper_program();
+  request.args = {"exit:0"};
+  request.handles = {{&pipe->write_end, 3}};
+  auto child = os::launch_process(request);
+  ASSERT_FALSE(child.has_value());
+  EXPECT_EQ(child.error(), "a Windows handle keeps its value in the child; it takes no number");
 }
 
 }  // namespace
