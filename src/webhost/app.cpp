@@ -8,6 +8,8 @@
 #include "os/signals.hpp"
 #include "webhost/app_core.hpp"
 #include "webhost/engine/platform.hpp"
+#include "webhost/engine/switches.hpp"
+#include "webhost/engine_host.hpp"
 #include "webhost/engine_env.hpp"
 
 namespace framewell_desktop::webhost {
@@ -139,7 +141,7 @@ std::expected<std::unique_ptr<engine::Engine>, FrameworkError> make_browser_engi
   inputs.log_file = os::to_utf8_lossy(os::path_join(cache, "cef.log"));
   std::vector<std::string> arguments = engine::switch_group_arguments(core.builder.switch_groups);
   for (auto& s : engine::host_switches(inputs)) arguments.push_back(std::move(s));
-  return engine::make_chromium_engine(core.context, std::move(arguments), cache);
+  return engine::make_chromium_engine(engine_host(core.context), std::move(arguments), cache);
 }
 
 bool plausible_absolute_url(std::string_view url) {

@@ -12,13 +12,10 @@
 
 #include "os/native.hpp"
 #include "webhost/context.hpp"
+#include "webhost/engine/switches.hpp"
+#include "webhost/framework_error.hpp"
 
 namespace framewell_desktop::webhost {
-
-struct EngineSwitch {
-  std::string name;  // written with its leading "--"
-  std::optional<std::string> value;
-};
 
 enum class RunEventKind { Exit, ExitRequested, Ready, MainEventsCleared, WindowEvent };
 
@@ -26,13 +23,6 @@ struct AppRunEvent {
   RunEventKind kind;
   std::string window_label;  // for window events
 };
-
-// A failure of the window host, turned into text by describe_framework_error.
-struct FrameworkError {
-  enum class Kind { UnknownPath, NoDisplay, EngineStart, Engine, WindowLabelTaken, InvalidUrl, Other } kind;
-  std::string detail;
-};
-std::string describe_framework_error(const FrameworkError& error);
 
 class AppCore;  // the host's shared state, defined in the host's sources
 

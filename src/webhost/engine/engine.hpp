@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "webhost/app.hpp"
+#include "os/native.hpp"
+#include "webhost/engine/host.hpp"
+#include "webhost/framework_error.hpp"
 
 namespace framewell_desktop::webhost::engine {
 
@@ -49,28 +51,13 @@ class Engine {
   virtual void shutdown() = 0;
 };
 
-// The browser's command line after the program name: the switch groups' entries in order.
-std::vector<std::string> switch_group_arguments(const std::vector<std::vector<EngineSwitch>>& groups);
-
-struct HostSwitchInputs {
-  std::optional<std::string> remote_debugging_port;  // the variable's value when it is valid Unicode
-  std::string user_data_dir;                         // UTF-8 text of the engine's cache folder
-  std::string log_file;                              // UTF-8 text of the verbose log's path
-};
-// The window host's own switches, which follow the switch groups.
-std::vector<std::string> host_switches(const HostSwitchInputs& inputs);
-
-// The features that the host turns off, all in its one "--disable-features" switch.
-inline constexpr const char* disabled_features =
-    "BackForwardCache,Translate,MediaRouter,OptimizationHints,AutofillServerCommunication";
-
 // The origin of the pages that the host serves itself from the embedded assets.
 inline constexpr const char* host_origin = "http://orvik.localhost";
 // The name of the page-to-native channel's binding in every page.
 inline constexpr const char* channel_binding = "__orvik_ipc";
 
-// The browser process over the DevTools pipe, for this platform.
-std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
+// The browser process over the DevTools pipe, for this platform, showing the host's pages.
+std::unique_ptr<Engine> make_chromium_engine(EngineHost host, std::vector<std::string> arguments,
                                              os::Path user_data_dir);
 
 }  // namespace framewell_desktop::webhost::engine

@@ -21,6 +21,7 @@ struct GeneratedContext;
 namespace framewell_desktop::webhost::engine {
 
 class Engine;
+struct EngineHost;
 
 // A started browser, optionally with its protocol pipe (commands in, answers and events out).
 class BrowserProcess {
@@ -95,6 +96,9 @@ struct EnginePlatform {
 };
 // This platform's own functions, which make_chromium_engine uses.
 EnginePlatform native_engine_platform();
+std::unique_ptr<Engine> make_chromium_engine(EngineHost host, std::vector<std::string> arguments,
+                                             os::Path user_data_dir, EnginePlatform platform);
+// Over the application's configuration (the host that webhost/engine_host.hpp makes of it).
 std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
                                              os::Path user_data_dir, EnginePlatform platform);
 

@@ -1,7 +1,7 @@
 // The browser's command line: the switch groups' entries, then the host's own switches.
 #include <string>
 
-#include "webhost/engine/engine.hpp"
+#include "webhost/engine/switches.hpp"
 #include "webhost/engine_env.hpp"
 
 namespace framewell_desktop::webhost::engine {
