@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "display.hpp"
+#include "support/display.hpp"
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"

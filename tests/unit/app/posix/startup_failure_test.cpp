@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "os/fs.hpp"
-#include "unit/foundation/child.hpp"
+#include "support/child.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;

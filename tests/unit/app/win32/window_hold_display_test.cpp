@@ -18,7 +18,7 @@
 #include "os/path.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
-#include "unit/webhost/display.hpp"
+#include "support/display.hpp"
 #include "webhost/engine/platform.hpp"
 #include "webhost/json.hpp"
 

@@ -1,5 +1,5 @@
 // Test-only child runner on POSIX systems, with posix_spawn.
-#include "unit/foundation/child.hpp"
+#include "support/child.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 
 #include "sidecars/data_dir.hpp"
 #include "sidecars/environment.hpp"
-#include "unit/sidecar_env/support.hpp"
+#include "unit/sidecars/env_support.hpp"
 
 namespace fw = framewell_desktop;
 namespace os = framewell_desktop::os;

@@ -1,5 +1,5 @@
 // A private Xvfb per test process, on a display number that it picks itself.
-#include "unit/webhost/display.hpp"
+#include "support/display.hpp"
 
 #include <poll.h>
 #include <signal.h>

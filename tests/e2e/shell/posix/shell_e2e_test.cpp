@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/setup.hpp"
-#include "e2e/support/loopback_http.hpp"
-#include "e2e/support/shell_run.hpp"
+#include "support/posix/http.hpp"
+#include "shell_run.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

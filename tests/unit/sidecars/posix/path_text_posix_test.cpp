@@ -5,7 +5,7 @@
 
 #include "sidecars/data_dir.hpp"
 #include "sidecars/environment.hpp"
-#include "unit/sidecar_env/support.hpp"
+#include "unit/sidecars/env_support.hpp"
 #include "webhost/app.hpp"
 
 namespace fw = framewell_desktop;

@@ -8,7 +8,7 @@
 
 #include "app/main_window.hpp"
 #include "e2e/support/child.hpp"
-#include "e2e/support/loopback_http.hpp"
+#include "support/posix/http.hpp"
 #include "os/env.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/json.hpp"

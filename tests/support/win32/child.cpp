@@ -1,5 +1,5 @@
 // Test-only child runner on Windows, with CreateProcessW.
-#include "unit/foundation/child.hpp"
+#include "support/child.hpp"
 
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 #include "os/fs.hpp"
 #include "os/native.hpp"
 #include "os/path.hpp"
-#include "unit/foundation/child.hpp"
+#include "support/child.hpp"
 #include "support/native_escape.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/engine_env.hpp"

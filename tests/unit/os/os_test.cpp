@@ -66,7 +66,7 @@ TEST(Env, SnapshotHoldsSetVariable) {
 TEST(ExecutableAndWorkingFolder, ExecutablePathNamesThisProgram) {
   const auto exe = os::current_exe_path();
   ASSERT_TRUE(exe.has_value()) << exe.error();
-  EXPECT_EQ(os::path_file_name(*exe), os::from_utf8("test_foundation" + std::string(os::exe_suffix)));
+  EXPECT_EQ(os::path_file_name(*exe), os::from_utf8("test_os" + std::string(os::exe_suffix)));
   EXPECT_TRUE(fs::path(*exe).is_absolute());
   EXPECT_TRUE(os::path_exists(*exe));
 }

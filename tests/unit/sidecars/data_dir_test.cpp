@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sidecars/data_dir.hpp"
-#include "unit/sidecar_env/support.hpp"
+#include "unit/sidecars/env_support.hpp"
 #include "webhost/app.hpp"
 
 namespace fw = framewell_desktop;
@@ -39,7 +39,7 @@ TEST(DataDir, ResourceFolderHoldsThisProgram) {
   const auto app = app_with_identifier("org.orvik.sidecar-env-test");
   const auto folder = webhost::resolve_resource_dir(app);
   ASSERT_TRUE(folder.has_value()) << webhost::describe_framework_error(folder.error());
-  EXPECT_TRUE(os::path_exists(os::path_join(*folder, "test_sidecar_env" + std::string(os::exe_suffix))))
+  EXPECT_TRUE(os::path_exists(os::path_join(*folder, "test_sidecars" + std::string(os::exe_suffix))))
       << os::to_utf8_lossy(*folder);
 }
 

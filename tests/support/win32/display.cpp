@@ -1,6 +1,6 @@
 // On Windows the display is the system's own; under Wine it is the X display that the wineserver
 // was started with. Without one Wine refuses every top-level window, so trying one tells.
-#include "unit/webhost/display.hpp"
+#include "support/display.hpp"
 
 #include <windows.h>
 
