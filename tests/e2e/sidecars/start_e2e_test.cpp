@@ -58,11 +58,8 @@ bool bindable(std::uint16_t port) { return os::net::listen_loopback(port, 1).has
 
 struct EndToEnd : testing::Test {
   TempFolder tmp;
-  EnvGuard data{"FRAMEWELL_DATA_DIR", os::NativeString(tmp.path())};
-  EnvGuard attach{"FRAMEWELL_ATTACH_PORT", std::nullopt};
-  EnvGuard node{"FRAMEWELL_NODE", os::NativeString(node_runtime())};
   os::Path server_root = prepare_server_root(tmp);
-  EnvGuard root{"FRAMEWELL_SERVER_ROOT", os::NativeString(server_root)};
+  StartVariables start{os::NativeString(tmp.path()), os::NativeString(server_root), os::NativeString(node_runtime())};
   EnvGuard web_mode{"ORVIK_TEST_SERVER_MODE", std::nullopt};
   EnvGuard mcp_mode{"ORVIK_TEST_MCP_MODE", std::nullopt};
   framewell_desktop::webhost::AppHandle app = app_with_record();

@@ -86,10 +86,7 @@ TEST(StartFolders, SimplifiedDataFolderAndServerRootReachLogsEnvironmentAndWorki
   std::filesystem::permissions(std::filesystem::path(reporter), std::filesystem::perms::owner_all);
 #endif
 
-  EnvGuard data_dir{"FRAMEWELL_DATA_DIR", data_given.c_str()};
-  EnvGuard server_root{"FRAMEWELL_SERVER_ROOT", root_given.c_str()};
-  EnvGuard node{"FRAMEWELL_NODE", os::NativeString(reporter)};
-  EnvGuard attach{"FRAMEWELL_ATTACH_PORT", std::nullopt};
+  StartVariables start{os::from_utf8(data_given), os::from_utf8(root_given), os::NativeString(reporter)};
   auto app = app_with_record();
 
   auto result = start_sidecars(app);

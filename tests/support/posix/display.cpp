@@ -9,10 +9,10 @@
 
 #include <string>
 
-namespace framewell_desktop::webhost::testing_display {
+namespace test_support {
 
-bool ensure_test_display() {
-  static const bool started = [] {
+bool ensure_test_display(const char* screen) {
+  static const bool started = [screen] {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     const pid_t pid = ::fork();
@@ -20,7 +20,7 @@ bool ensure_test_display() {
       ::close(fds[0]);
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the test process
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -41,4 +41,4 @@ bool ensure_test_display() {
   return started;
 }
 
-}  // namespace framewell_desktop::webhost::testing_display
+}  // namespace test_support

@@ -1,5 +1,6 @@
-// A small HTTP server on 127.0.0.1 for tests: fixed routes, routes that never answer, and a
-// record of every request with its body and arrival time. POSIX only.
+// HTTP on 127.0.0.1 for tests: a port that was free a moment ago, one GET, and a small server
+// with fixed routes, routes that never answer, and a record of every request with its body and
+// arrival time. POSIX only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,13 +16,96 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace fwtest {
+namespace test_support {
+
+// A port that was free a moment ago (nothing holds it afterwards).
+inline std::uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Something accepts connections at the port.
+inline bool port_accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// One HTTP GET on 127.0.0.1; the body, or nullopt when nothing answered in time. (The engine's
+// debugging endpoint does not answer HTTP/1.0 and may keep the connection open after its answer:
+// the body ends after Content-Length bytes when the answer gives that.)
+inline std::optional<std::string> http_get(std::uint16_t port, const std::string& path,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const std::string request =
+      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string data;
+  std::optional<std::size_t> expected_size;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto head_end = data.find("\r\n\r\n");
+    if (head_end != std::string::npos && !expected_size) {
+      std::string head;
+      for (char c : data.substr(0, head_end)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (const auto at = head.find("content-length:"); at != std::string::npos)
+        expected_size = head_end + 4 + std::stoul(head.substr(at + 15));
+    }
+    if (expected_size && data.size() >= *expected_size) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[65536];
+    const auto n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto body = data.find("\r\n\r\n");
+  if (body == std::string::npos || (expected_size && data.size() < *expected_size)) return std::nullopt;
+  return data.substr(body + 4, expected_size ? *expected_size - body - 4 : std::string::npos);
+}
+
+// Text with its %XX escapes decoded and "+" as a space, as a query string carries it.
+inline std::string url_decode(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(s[i] == '+' ? ' ' : s[i]);
+    }
+  }
+  return out;
+}
 
 struct Received {
   std::string method;
@@ -37,6 +121,7 @@ class LoopbackHttp {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool hang = false;
+    int status = 200;
   };
 
   // Port 0 takes a port that the system assigns.
@@ -82,6 +167,12 @@ class LoopbackHttp {
   void route(const std::string& path, Route route) {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(route);
+  }
+
+  // The answer to a request for a path without a route (without it: 404, or 200 to a POST).
+  void otherwise(Route route) {
+    std::lock_guard lock(mutex_);
+    fallback_ = std::move(route);
   }
 
   std::vector<Received> received() {
@@ -159,6 +250,9 @@ class LoopbackHttp {
       if (auto it = routes_.find(path); it != routes_.end()) {
         route = it->second;
         found = true;
+      } else if (fallback_) {
+        route = *fallback_;
+        found = true;
       }
     }
     changed_.notify_all();
@@ -169,7 +263,11 @@ class LoopbackHttp {
       return;
     }
     const bool post = r.method == "POST";
-    std::string status = found || post ? "200 OK" : "404 Not Found";
+    const int code = found ? route.status : post ? 200 : 404;
+    const std::string status = std::to_string(code) + (code == 200   ? " OK"
+                                                       : code == 204 ? " No Content"
+                                                       : code == 404 ? " Not Found"
+                                                                     : " Status");
     std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + route.content_type +
                            "\r\nContent-Length: " + std::to_string(route.body.size()) +
                            "\r\nCache-Control: no-store\r\nConnection: close\r\n";
@@ -193,8 +291,9 @@ class LoopbackHttp {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, Route> routes_;
+  std::optional<Route> fallback_;
   std::vector<Received> received_;
   std::vector<std::thread> workers_;
 };
 
-}  // namespace fwtest
+}  // namespace test_support

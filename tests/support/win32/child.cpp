@@ -4,23 +4,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "os/env.hpp"
 #include "os/error.hpp"
 #include "os/path.hpp"
 
-namespace foundation_test {
-namespace {
+namespace test_support {
 
-std::string slurp(const os::Path& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace os = framewell_desktop::os;
+
+namespace {
 
 os::NativeString upper(os::NativeStringView s) {
   os::NativeString out(s);
@@ -105,9 +98,9 @@ ChildResult run_child(const ChildRun& run) {
   result.exit_code = static_cast<int>(code);
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
-  result.out = slurp(out_path);
-  result.err = slurp(err_path);
+  result.out = read_text(out_path);
+  result.err = read_text(err_path);
   return result;
 }
 
-}  // namespace foundation_test
+}  // namespace test_support

@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-namespace framewell_desktop::webhost::testing_display {
+namespace test_support {
 
-bool ensure_test_display() {
+bool ensure_test_display(const char*) {
   static const bool usable = [] {
     HWND probe = CreateWindowExW(0, L"STATIC", L"display probe", WS_OVERLAPPED, 0, 0, 16, 16, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -17,4 +17,4 @@ bool ensure_test_display() {
   return usable;
 }
 
-}  // namespace framewell_desktop::webhost::testing_display
+}  // namespace test_support

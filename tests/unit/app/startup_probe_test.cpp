@@ -116,17 +116,17 @@ TEST_P(StartupProbe, PreparesTheProcess) {
     return os::from_utf8(replace_all(b.text, "{root}", root_text));
   };
 
-  foundation_test::ChildRun run;
+  test_support::ChildRun run;
   run.program = native(layout.probe);
   run.working_folder = native(layout.elsewhere);
   run.output_folder = native(layout.root.path());
-  run.environment = foundation_test::environment_without({"CEF_PATH", port_variable});
+  run.environment = test_support::environment_without({"CEF_PATH", port_variable});
   const auto cef_before = value_of(c.cef_path);
   const auto port_before = value_of(c.port);
   if (cef_before) run.environment.emplace_back(os::from_utf8("CEF_PATH"), *cef_before);
   if (port_before) run.environment.emplace_back(os::from_utf8(port_variable), *port_before);
 
-  const auto result = foundation_test::run_child(run);
+  const auto result = test_support::run_child(run);
   ASSERT_TRUE(result.started) << result.start_error;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0) << result.err;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sidecars/data_dir.hpp"
-#include "unit/sidecars/env_support.hpp"
+#include "unit/sidecars/support.hpp"
 #include "webhost/app.hpp"
 
 namespace fw = framewell_desktop;
@@ -18,13 +18,13 @@ webhost::AppHandle app_with_identifier(std::string identifier) {
 }
 
 TEST(DataDir, VariableIsUsedUnchangedWheneverItExists) {
-  fw_test::EnvGuard data{"FRAMEWELL_DATA_DIR"};
+  sidecar_test::EnvGuard data{"FRAMEWELL_DATA_DIR"};
   const auto app = app_with_identifier("org.orvik.sidecar-env-test");
   const os::NativeString values[] = {
       os::from_utf8("D:/data//x/./y/"),
       os::from_utf8(""),                 // empty: the data folder is the empty path
       os::from_utf8("relative/./dir"),   // not made absolute
-      fw_test::invalid_unicode_native(), // not valid Unicode, still present
+      sidecar_test::invalid_unicode_native(), // not valid Unicode, still present
   };
   for (const auto& value : values) {
     data.set_native(value);

@@ -6,13 +6,13 @@
 
 #include "sidecars/data_dir.hpp"
 #include "sidecars/environment.hpp"
-#include "unit/sidecars/env_support.hpp"
+#include "unit/sidecars/support.hpp"
 
 namespace fw = framewell_desktop;
 namespace os = framewell_desktop::os;
-using fw_test::EnvGuard;
-using fw_test::TempFolder;
-using fw_test::value_of;
+using sidecar_test::EnvGuard;
+using sidecar_test::TempFolder;
+using sidecar_test::value_of;
 
 namespace {
 
@@ -45,13 +45,13 @@ class SidecarEnvironmentTest : public ::testing::Test {
   // A compositor folder with ffmpeg inside it.
   os::Path compositor(std::string_view name, bool with_ffmpeg = true) {
     const std::string rel = "app/server/node_modules/@remotion/" + std::string(name);
-    if (with_ffmpeg) tree_.file(rel + "/" + fw_test::ffmpeg_name(), "bin");
+    if (with_ffmpeg) tree_.file(rel + "/" + sidecar_test::ffmpeg_name(), "bin");
     else tree_.folder(rel);
     return os::path_join(os::path_join(server_, "node_modules/@remotion"), name);
   }
   // The folder beside the server root that holds ffmpeg.
   os::Path ffmpeg_folder() {
-    tree_.file("app/ffmpeg/" + fw_test::ffmpeg_name(), "bin");
+    tree_.file("app/ffmpeg/" + sidecar_test::ffmpeg_name(), "bin");
     return os::path_join(*os::path_parent(server_), "ffmpeg");
   }
 
@@ -65,7 +65,7 @@ class SidecarEnvironmentTest : public ::testing::Test {
   }
 
   TempFolder tree_;
-  EnvGuard cef_{"CEF_PATH"}, path_{"PATH"}, temp_{std::string(fw_test::temp_folder_variable)};
+  EnvGuard cef_{"CEF_PATH"}, path_{"PATH"}, temp_{std::string(sidecar_test::temp_folder_variable)};
   os::Path server_;
   std::string data_text_ = "data-folder";
 };
@@ -192,7 +192,7 @@ TEST_F(SidecarEnvironmentTest, ProxyCodecWithoutAUsableMarkerIsVp9) {
   cef_.set(os::to_utf8_lossy(tree_.path("odd-runtime")));
   EXPECT_EQ(codec(), "vp9") << "marker unreadable";
 
-  cef_.set_native(fw_test::invalid_unicode_native());
+  cef_.set_native(sidecar_test::invalid_unicode_native());
   EXPECT_EQ(codec(), "vp9") << "CEF_PATH not valid Unicode";
 }
 
@@ -207,7 +207,7 @@ TEST_F(SidecarEnvironmentTest, SearchPathShapes) {
   path_.unset();
   EXPECT_EQ(path_value(), f + sep + sep + c);
 
-  path_.set_native(fw_test::invalid_unicode_native());
+  path_.set_native(sidecar_test::invalid_unicode_native());
   EXPECT_EQ(path_value(), f + sep + sep + c) << "a search path that is not valid Unicode counts as absent";
 }
 
@@ -286,8 +286,8 @@ TEST_F(SidecarEnvironmentTest, WhichEntriesQualify) {
     const os::Path root = local.folder("server");
     const std::string rel = "server/node_modules/@remotion/" + c.name;
     switch (c.content) {
-      case Case::FfmpegFile: local.file(rel + "/" + fw_test::ffmpeg_name(), "bin"); break;
-      case Case::FfmpegFolder: local.folder(rel + "/" + fw_test::ffmpeg_name()); break;
+      case Case::FfmpegFile: local.file(rel + "/" + sidecar_test::ffmpeg_name(), "bin"); break;
+      case Case::FfmpegFolder: local.folder(rel + "/" + sidecar_test::ffmpeg_name()); break;
       case Case::Empty: local.folder(rel); break;
       case Case::PlainFile: local.file(rel, "not a folder"); break;
     }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/main_window.hpp"
-#include "e2e/support/child.hpp"
-#include "support/posix/http.hpp"
 #include "os/env.hpp"
+#include "support/child.hpp"
+#include "support/posix/http.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/json.hpp"
 
@@ -61,7 +61,7 @@ std::string html_page(const std::vector<fd::webhost::InitScript>& scripts, const
 TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
   const ProbeCase& c = GetParam();
   test_support::TempFolder dir("probe");
-  fwtest::LoopbackHttp server;
+  test_support::LoopbackHttp server;
   ASSERT_TRUE(server.listening());
 
   std::optional<std::string> media;
@@ -89,26 +89,26 @@ TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
   std::vector<std::pair<std::string, std::string>> headers;
   if (c.isolated) headers = {{"Cross-Origin-Opener-Policy", "same-origin"}, {"Cross-Origin-Embedder-Policy", "require-corp"}};
   server.route("/page", {"text/html; charset=utf-8", html_page(request->init_scripts, c.page_setup, c.end_ms), headers});
-  server.route("/tiny.webm", {"video/webm", fwtest::read_text(FW_SOURCE_DIR "/tests/e2e/media/tiny.webm"), {}});
+  server.route("/tiny.webm", {"video/webm", test_support::read_text(FW_SOURCE_DIR "/tests/e2e/media/tiny.webm"), {}});
   server.route("/hangs.webm", {"video/webm", "", {}, true});
 
-  fwtest::Child browser({fwtest::chromium_binary(), "--headless", "--no-sandbox", "--no-first-run",
+  test_support::Child browser({test_support::chromium_binary(), "--headless", "--no-sandbox", "--no-first-run",
                          "--no-default-browser-check", "--mute-audio", "--user-data-dir=" + dir.path("profile"),
                          server.origin() + "/page"},
-                        fwtest::environment_with({}), dir.path("out.log"), dir.path("err.log"));
+                        test_support::environment_with({}), dir.path("out.log"), dir.path("err.log"));
   ASSERT_TRUE(browser.started());
 
-  const auto ended = [](const std::vector<fwtest::Received>& rs) {
+  const auto ended = [](const std::vector<test_support::Received>& rs) {
     for (const auto& r : rs)
       if (r.body.starts_with("end ")) return true;
     return false;
   };
   ASSERT_TRUE(server.wait_until(ended, std::chrono::milliseconds(c.end_ms) + 30s))
-      << "the page never finished; browser log:\n" << fwtest::read_text(dir.path("err.log"));
+      << "the page never finished; browser log:\n" << test_support::read_text(dir.path("err.log"));
   browser.kill();
 
   std::optional<std::chrono::steady_clock::time_point> loaded;
-  std::vector<fwtest::Received> lines;
+  std::vector<test_support::Received> lines;
   std::string end;
   for (const auto& r : server.received()) {
     if (r.method != "POST") continue;
@@ -118,7 +118,7 @@ TEST_P(CodecProbeInBrowser, ReportsAsSpecifiedForThePage) {
   }
   ASSERT_TRUE(loaded);
   ASSERT_EQ(lines.size(), c.lines) << end;
-  const auto since_load = [&](const fwtest::Received& r) {
+  const auto since_load = [&](const test_support::Received& r) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(r.at - *loaded).count();
   };
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/setup.hpp"
-#include "support/posix/http.hpp"
 #include "shell_run.hpp"
+#include "support/posix/http.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,7 +35,7 @@ class InstalledShell : public ::testing::Test {
   }
   void TearDown() override {
     shell.reset();
-    fwtest::kill_marked(marker);
+    test_support::kill_marked(marker);
   }
 
   // Starts the installed shell (or another copy of it) with the run's environment and the changes.
@@ -56,20 +56,20 @@ class InstalledShell : public ::testing::Test {
     };
     for (auto& [k, v] : changes) env[k] = v;
     started_at = std::chrono::steady_clock::now();
-    shell.emplace(std::vector<std::string>{program.string()}, fwtest::environment_with(env), dir.path("shell.out"),
+    shell.emplace(std::vector<std::string>{program.string()}, test_support::environment_with(env), dir.path("shell.out"),
                   dir.path("shell.err"), dir.path());
     ASSERT_TRUE(shell->started());
   }
 
-  std::vector<fwtest::ProcessInfo> shell_children() {
-    std::vector<fwtest::ProcessInfo> out;
-    for (auto& p : fwtest::processes_marked(marker))
+  std::vector<test_support::ProcessInfo> shell_children() {
+    std::vector<test_support::ProcessInfo> out;
+    for (auto& p : test_support::processes_marked(marker))
       if (p.parent == shell->pid()) out.push_back(p);
     return out;
   }
 
-  std::vector<fwtest::ProcessInfo> sidecars() {
-    std::vector<fwtest::ProcessInfo> out;
+  std::vector<test_support::ProcessInfo> sidecars() {
+    std::vector<test_support::ProcessInfo> out;
     for (auto& p : shell_children())
       if (!p.argv.empty() && p.argv[0].ends_with("framewell-node")) out.push_back(p);
     return out;
@@ -80,16 +80,16 @@ class InstalledShell : public ::testing::Test {
   std::optional<int> close_window_and_wait() {
     const auto windows = display.windows_named(".");
     if (windows.empty()) return std::nullopt;
-    const auto env = fwtest::environment_with({{"DISPLAY", display.name()}});
-    fwtest::Child focus({"/usr/bin/xdotool", "windowfocus", "--sync", windows.front()}, env, "/dev/null", "/dev/null");
+    const auto env = test_support::environment_with({{"DISPLAY", display.name()}});
+    test_support::Child focus({"/usr/bin/xdotool", "windowfocus", "--sync", windows.front()}, env, "/dev/null", "/dev/null");
     focus.wait_for_exit(10s);
-    fwtest::Child key({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+w"}, env, "/dev/null", "/dev/null");
+    test_support::Child key({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+w"}, env, "/dev/null", "/dev/null");
     key.wait_for_exit(10s);
     return shell->wait_for_exit(20s);
   }
 
-  std::vector<fwtest::ProcessInfo> browsers() {
-    std::vector<fwtest::ProcessInfo> out;
+  std::vector<test_support::ProcessInfo> browsers() {
+    std::vector<test_support::ProcessInfo> out;
     for (const auto& p : shell_children())
       if (!p.argv.empty() && p.argv[0].ends_with("chromium")) out.push_back(p);
     return out;
@@ -97,20 +97,20 @@ class InstalledShell : public ::testing::Test {
 
   // The window's WM_CLASS as xprop prints it.
   std::string window_class(const std::string& window) {
-    fwtest::Child xprop({"/usr/bin/xprop", "-id", window, "WM_CLASS"}, fwtest::environment_with({{"DISPLAY", display.name()}}),
+    test_support::Child xprop({"/usr/bin/xprop", "-id", window, "WM_CLASS"}, test_support::environment_with({{"DISPLAY", display.name()}}),
                         dir.path("xprop.out"), "/dev/null");
     xprop.wait_for_exit(10s);
-    return fwtest::read_text(dir.path("xprop.out"));
+    return test_support::read_text(dir.path("xprop.out"));
   }
 
-  std::string stderr_text() { return fwtest::read_text(dir.path("shell.err")); }
+  std::string stderr_text() { return test_support::read_text(dir.path("shell.err")); }
 
   // The page's title replaces its address in the listing once the document is parsed; a moment
   // more lets the fonts arrive before a picture is taken.
   bool wait_until_painted(const std::string& url) {
-    const bool parsed = fwtest::wait_for_page(
+    const bool parsed = test_support::wait_for_page(
                             debug_port,
-                            [&](const fwtest::PageTarget& p) { return p.url == url && p.title == "Orvik Video Editor"; },
+                            [&](const test_support::PageTarget& p) { return p.url == url && p.title == "Orvik Video Editor"; },
                             20s)
                             .has_value();
     std::this_thread::sleep_for(1500ms);
@@ -119,11 +119,11 @@ class InstalledShell : public ::testing::Test {
 
   test_support::TempFolder dir{"e2e"};
   std::string marker = "fw-e2e-" + fs::path(dir.path()).filename().string();
-  fs::path layout = fwtest::installed_layout();
+  fs::path layout = test_support::installed_layout();
   std::string data_dir = dir.path("data");
-  fwtest::PrivateDisplay display{marker, dir};
-  std::uint16_t debug_port = fwtest::free_port();
-  std::optional<fwtest::Child> shell;
+  test_support::PrivateDisplay display{marker, dir};
+  std::uint16_t debug_port = test_support::free_port();
+  std::optional<test_support::Child> shell;
   std::chrono::steady_clock::time_point started_at;
 };
 
@@ -132,11 +132,11 @@ bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 TEST_F(InstalledShell, ShowsTheEditorAndEndsBothSidecarsWhenTheWindowCloses) {
   start({});
   static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
-  const auto page = fwtest::wait_for_page(
-      debug_port, [](const fwtest::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s);
+  const auto page = test_support::wait_for_page(
+      debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s);
   ASSERT_TRUE(page) << "no editor page; shell stderr:\n" << stderr_text();
   const std::string port = std::regex_replace(page->url, editor, "$1");
-  EXPECT_TRUE(fwtest::http_get(static_cast<std::uint16_t>(std::stoi(port)), "/api/health"));
+  EXPECT_TRUE(test_support::http_get(static_cast<std::uint16_t>(std::stoi(port)), "/api/health"));
 
   EXPECT_TRUE(fs::exists(fs::path(data_dir) / "logs" / "server.log"));
   EXPECT_TRUE(fs::exists(fs::path(data_dir) / "logs" / "mcp.log"));
@@ -192,8 +192,8 @@ TEST_F(InstalledShell, StartFailureShowsTheErrorPageAndWritesTheLine) {
     const std::string expected = framewell_desktop::app::to_data_url(
         framewell_desktop::app::startup_error_page(c.failure, data_dir + "/logs"));
     // The host's own placeholder page is a data URL too; the error page declares its charset.
-    const auto page = fwtest::wait_for_page(
-        debug_port, [](const fwtest::PageTarget& p) { return p.url.starts_with("data:text/html;charset=utf-8,"); }, 60s);
+    const auto page = test_support::wait_for_page(
+        debug_port, [](const test_support::PageTarget& p) { return p.url.starts_with("data:text/html;charset=utf-8,"); }, 60s);
     ASSERT_TRUE(page) << "no error page; shell stderr:\n" << stderr_text();
     EXPECT_EQ(page->url, expected);
     EXPECT_NE(stderr_text().find("[framewell-desktop] " + c.failure + "\n"), std::string::npos) << stderr_text();
@@ -207,12 +207,12 @@ TEST_F(InstalledShell, StartFailureShowsTheErrorPageAndWritesTheLine) {
 }
 
 TEST_F(InstalledShell, AttachModeLoadsTheGivenPortAndStartsNothing) {
-  fwtest::LoopbackHttp server;
+  test_support::LoopbackHttp server;
   ASSERT_TRUE(server.listening());
   server.route("/", {"text/html; charset=utf-8", "<!doctype html><title>attached</title><p>already running</p>", {}});
   start({{"FRAMEWELL_ATTACH_PORT", std::to_string(server.port())}});
   const std::string expected = server.origin() + "/";
-  const auto page = fwtest::wait_for_page(debug_port, [&](const fwtest::PageTarget& p) { return p.url == expected; }, 60s);
+  const auto page = test_support::wait_for_page(debug_port, [&](const test_support::PageTarget& p) { return p.url == expected; }, 60s);
   ASSERT_TRUE(page) << "the attached server's page was not loaded; shell stderr:\n" << stderr_text();
   EXPECT_TRUE(sidecars().empty());
   EXPECT_FALSE(fs::exists(fs::path(data_dir) / "logs"));
@@ -221,7 +221,7 @@ TEST_F(InstalledShell, AttachModeLoadsTheGivenPortAndStartsNothing) {
 
 TEST_F(InstalledShell, AttachValueThatIsNoPortOn127001EndsTheShellWithItsReason) {
   // A server on this machine that the refused addresses name as a host after a user name.
-  fwtest::LoopbackHttp server;
+  test_support::LoopbackHttp server;
   ASSERT_TRUE(server.listening());
   server.route("/", {"text/html; charset=utf-8", "<!doctype html><title>reached</title>", {}});
   const std::string port = std::to_string(server.port());
@@ -253,7 +253,7 @@ TEST_F(InstalledShell, FatalEndAfterTheStartEndsBothSidecars) {
   const std::string fake_browser = (fs::read_symlink("/proc/self/exe").parent_path() / "fake_browser").string();
   ASSERT_TRUE(fs::exists(fake_browser));
   start({{"ORVIK_WEBHOST_BROWSER", fake_browser}});
-  std::vector<fwtest::ProcessInfo> running;
+  std::vector<test_support::ProcessInfo> running;
   std::optional<int> code;
   const auto deadline = std::chrono::steady_clock::now() + 90s;
   while (!code && std::chrono::steady_clock::now() < deadline) {
@@ -272,8 +272,8 @@ TEST_F(InstalledShell, RequestToQuitClosesTheBrowserAndEndsBothSidecars) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signal));
     start({});
-    ASSERT_TRUE(fwtest::wait_for_page(
-        debug_port, [](const fwtest::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
+    ASSERT_TRUE(test_support::wait_for_page(
+        debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
         << "no editor page; shell stderr:\n" << stderr_text();
     const auto running = sidecars();
     ASSERT_EQ(running.size(), 2u);
@@ -289,18 +289,18 @@ TEST_F(InstalledShell, RequestToQuitClosesTheBrowserAndEndsBothSidecars) {
 }
 
 TEST_F(InstalledShell, CodecProbeReportsToTheCollectorOnPort3999) {
-  fwtest::LoopbackHttp collector(3999);
+  test_support::LoopbackHttp collector(3999);
   ASSERT_TRUE(collector.listening()) << "port 3999 is taken";
-  collector.route("/tiny.webm", {"video/webm", fwtest::read_text(FW_SOURCE_DIR "/tests/e2e/media/tiny.webm"), {}});
+  collector.route("/tiny.webm", {"video/webm", test_support::read_text(FW_SOURCE_DIR "/tests/e2e/media/tiny.webm"), {}});
   start({{"FRAMEWELL_DIAG", "1"}, {"FRAMEWELL_DIAG_MP4", collector.origin() + "/tiny.webm"}});
   static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
-  ASSERT_TRUE(fwtest::wait_for_page(
-      debug_port, [](const fwtest::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
+  ASSERT_TRUE(test_support::wait_for_page(
+      debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
       << stderr_text();
   const auto listed = std::chrono::steady_clock::now();
 
-  const auto reports = [](const std::vector<fwtest::Received>& rs) {
-    std::vector<fwtest::Received> out;
+  const auto reports = [](const std::vector<test_support::Received>& rs) {
+    std::vector<test_support::Received> out;
     for (const auto& r : rs)
       if (r.method == "POST" && r.path == "/") out.push_back(r);
     return out;

@@ -2,15 +2,10 @@
 // endpoint, the processes a run leaves behind, and screenshots. POSIX only.
 #pragma once
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -19,69 +14,15 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/support/child.hpp"
+#include "support/child.hpp"
+#include "support/posix/http.hpp"
 #include "support/temp_folder.hpp"
 
-namespace fwtest {
+namespace test_support {
 
 // The folder of the build's installed layout: <build>/dist/linux beside <build>/bin.
 inline std::filesystem::path installed_layout() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "dist" / "linux";
-}
-
-// A port that was free a moment ago (nothing holds it afterwards).
-inline std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// One HTTP GET on 127.0.0.1; the body, or nullopt when nothing answered in time. (The engine's
-// debugging endpoint does not answer HTTP/1.0 and may keep the connection open after its answer.)
-inline std::optional<std::string> http_get(std::uint16_t port, const std::string& path,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const std::string request =
-      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string data;
-  std::optional<std::size_t> expected_size;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto head_end = data.find("\r\n\r\n");
-    if (head_end != std::string::npos && !expected_size) {
-      std::string head;
-      for (char c : data.substr(0, head_end)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (const auto at = head.find("content-length:"); at != std::string::npos)
-        expected_size = head_end + 4 + std::stoul(head.substr(at + 15));
-    }
-    if (expected_size && data.size() >= *expected_size) break;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    char buf[65536];
-    const auto n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  const auto body = data.find("\r\n\r\n");
-  if (body == std::string::npos || (expected_size && data.size() < *expected_size)) return std::nullopt;
-  return data.substr(body + 4);
 }
 
 struct PageTarget {
@@ -92,7 +33,7 @@ struct PageTarget {
 // The page targets that the engine's debugging endpoint lists.
 inline std::vector<PageTarget> page_targets(std::uint16_t debug_port) {
   std::vector<PageTarget> pages;
-  const auto list = http_get(debug_port, "/json/list");
+  const auto list = http_get(debug_port, "/json/list", std::chrono::seconds(3));
   if (!list) return pages;
   // Each target is one flat object; its "url" holds no quote (percent-encoded or plain ASCII).
   static const std::regex target(R"(\{[^{}]*\})");
@@ -174,7 +115,7 @@ inline void kill_marked(const std::string& marker) {
 // A private X server on a display number that no other server uses.
 class PrivateDisplay {
  public:
-  PrivateDisplay(const std::string& marker, const test_support::TempFolder& dir) {
+  PrivateDisplay(const std::string& marker, const TempFolder& dir) {
     for (int n = 140 + (::getpid() % 200); n < 400; ++n) {
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
       if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
@@ -207,7 +148,7 @@ class PrivateDisplay {
 
   // The visible X windows whose name matches the pattern, by xdotool.
   std::vector<std::string> windows_named(const std::string& pattern) const {
-    test_support::TempFolder out("xdotool");
+    TempFolder out("xdotool");
     Child search({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", pattern}, environment_with({{"DISPLAY", name_}}),
                  out.path("ids"), "/dev/null");
     search.wait_for_exit(std::chrono::seconds(10));
@@ -226,4 +167,4 @@ class PrivateDisplay {
   std::string name_;
 };
 
-}  // namespace fwtest
+}  // namespace test_support

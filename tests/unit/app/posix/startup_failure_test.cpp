@@ -18,14 +18,14 @@ TEST(StartupFailure, MissingExecutableFolderEndsWithTaggedLineAndCodeOne) {
   // Only the runtime beside the executable could be found, so a search that ran would show.
   root.file("bin/libcef.so", "x");
 
-  foundation_test::ChildRun run;
+  test_support::ChildRun run;
   run.program = (bin / "startup_probe").native();
   run.args = {"--wait"};
   run.working_folder = root.path();
   run.output_folder = root.path();
-  run.environment = foundation_test::environment_without({"CEF_PATH"});
+  run.environment = test_support::environment_without({"CEF_PATH"});
   run.after_start = [&] { fs::remove_all(bin); };
-  const auto result = foundation_test::run_child(run);
+  const auto result = test_support::run_child(run);
 
   ASSERT_TRUE(result.started) << result.start_error;
   EXPECT_EQ(result.exit_code, 1);

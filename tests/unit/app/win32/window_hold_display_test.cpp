@@ -16,9 +16,9 @@
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "support/display.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
-#include "support/display.hpp"
 #include "webhost/engine/platform.hpp"
 #include "webhost/json.hpp"
 
@@ -142,7 +142,7 @@ void resize(HWND hwnd, int width, int height) {
 class Win32WindowHoldOnARealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(testing_display::ensure_test_display())
+    ASSERT_TRUE(test_support::ensure_test_display())
         << "no display: Wine draws windows only when DISPLAY was set as its wineserver and first program started";
     ASSERT_FALSE(profile_.path().empty());
     auto exe = os::current_exe_path();

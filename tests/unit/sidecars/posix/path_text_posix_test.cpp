@@ -5,13 +5,13 @@
 
 #include "sidecars/data_dir.hpp"
 #include "sidecars/environment.hpp"
-#include "unit/sidecars/env_support.hpp"
+#include "unit/sidecars/support.hpp"
 #include "webhost/app.hpp"
 
 namespace fw = framewell_desktop;
 namespace os = framewell_desktop::os;
 namespace webhost = framewell_desktop::webhost;
-using fw_test::EnvGuard;
+using sidecar_test::EnvGuard;
 
 namespace {
 
@@ -85,26 +85,26 @@ TEST(PosixDataDir, HostFoldersFollowTheBaseFolderVariables) {
 
 TEST(PosixDataDir, SimplifiedDataFolderReachesTheSidecars) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"}, temp{"TMPDIR"};
-  fw_test::TempFolder tree;
+  sidecar_test::TempFolder tree;
   temp.set(tree.path());
   data.set("/srv//data/./x/");
   const auto folder = fw::resolve_data_dir(test_app());
   ASSERT_TRUE(folder.has_value());
   const std::string d = os::path_display_string(*folder);
   const auto env = fw::build_sidecar_environment(3000, 3001, d, "/nonexistent/server");
-  EXPECT_EQ(fw_test::value_of(env, "FRAMEWELL_DATA_DIR"), "/srv/data/x");
-  EXPECT_EQ(fw_test::value_of(env, "DATABASE_URL"), "/srv/data/x/database.sqlite");
+  EXPECT_EQ(sidecar_test::value_of(env, "FRAMEWELL_DATA_DIR"), "/srv/data/x");
+  EXPECT_EQ(sidecar_test::value_of(env, "DATABASE_URL"), "/srv/data/x/database.sqlite");
   EXPECT_EQ(os::to_utf8_lossy(os::path_join(*folder, "logs")), "/srv//data/./x/logs");
 }
 
 TEST(PosixEnvironment, RuntimeFolderNamedInInvalidUnicodeIsNotRead) {
   EnvGuard cef{"CEF_PATH"}, temp{"TMPDIR"};
-  fw_test::TempFolder tree;
+  sidecar_test::TempFolder tree;
   temp.set(tree.path());
   const std::string runtime = tree.path() + "/cef\xFF";
   tree.file("cef\xFF/codecs.marker", "proprietary_codecs=true");
   const auto codec = [] {
-    return fw_test::value_of(fw::build_sidecar_environment(1, 2, "d", "/nonexistent/server"), "FRAMEWELL_PROXY_CODEC");
+    return sidecar_test::value_of(fw::build_sidecar_environment(1, 2, "d", "/nonexistent/server"), "FRAMEWELL_PROXY_CODEC");
   };
   cef.set_native(runtime);
   EXPECT_EQ(codec(), "vp9");

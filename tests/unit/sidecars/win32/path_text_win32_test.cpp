@@ -3,13 +3,13 @@
 
 #include "sidecars/data_dir.hpp"
 #include "sidecars/environment.hpp"
-#include "unit/sidecars/env_support.hpp"
+#include "unit/sidecars/support.hpp"
 #include "webhost/app.hpp"
 
 namespace fw = framewell_desktop;
 namespace os = framewell_desktop::os;
 namespace webhost = framewell_desktop::webhost;
-using fw_test::EnvGuard;
+using sidecar_test::EnvGuard;
 
 namespace {
 
@@ -47,22 +47,22 @@ TEST(WinPathText, DisplayAndPlainTextOfNativePaths) {
 
 TEST(WinDataDir, ExtendedLengthDataFolderIsSimplifiedForSidecarsButNotForTheErrorPage) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"}, temp{"TMP"};
-  fw_test::TempFolder tree;
+  sidecar_test::TempFolder tree;
   temp.set(os::to_utf8_lossy(tree.path()));
   data.set("\\\\?\\C:\\Data");
   const auto folder = fw::resolve_data_dir(test_app("org.orvik.sidecar-env-test"));
   ASSERT_TRUE(folder.has_value());
   const std::string d = os::path_display_string(*folder);
   const auto env = fw::build_sidecar_environment(3000, 3001, d, "C:\\nonexistent\\server");
-  EXPECT_EQ(fw_test::value_of(env, "FRAMEWELL_DATA_DIR"), "C:\\Data");
-  EXPECT_EQ(fw_test::value_of(env, "DATABASE_URL"), "C:\\Data\\database.sqlite");
+  EXPECT_EQ(sidecar_test::value_of(env, "FRAMEWELL_DATA_DIR"), "C:\\Data");
+  EXPECT_EQ(sidecar_test::value_of(env, "DATABASE_URL"), "C:\\Data\\database.sqlite");
   EXPECT_EQ(os::to_utf8_lossy(os::path_join(*folder, "logs")), "\\\\?\\C:\\Data\\logs");
 }
 
 TEST(WinDataDir, KnownFoldersJoinedWithTheIdentifierAreNotCreated) {
   EnvGuard data{"FRAMEWELL_DATA_DIR"};
   data.unset();
-  fw_test::TempFolder unique;  // only for a name no other run uses
+  sidecar_test::TempFolder unique;  // only for a name no other run uses
   const std::string id = "org.orvik." + os::to_utf8_lossy(*os::path_file_name(unique.path()));
   const auto app = test_app(id);
 
