@@ -1,6 +1,5 @@
-// Test-only child processes: run a program to its end with a time limit and collect its output
-// (run_child, every platform), or keep one running in a process group of its own while a test
-// looks at it (Child, POSIX only).
+// Test-only child processes: keep a program running while a test looks at it (Child), or run
+// one to its end with a time limit and collect its output (run_child, built on Child).
 #pragma once
 
 #include <chrono>
@@ -90,6 +89,43 @@ class Child {
 
 // Debian's browser binary itself: the launcher on the PATH adds switches of its own.
 std::string chromium_binary();
+
+#else
+
+// A started program, with its standard output and error in files (a path "NUL": the null
+// device) and its standard input from the null device or the given handle. Discarding it ends
+// the program and waits for its end.
+class Child {
+ public:
+  using Environment = std::vector<std::pair<framewell_desktop::os::NativeString, framewell_desktop::os::NativeString>>;
+
+  // The command line is the program's quoted path and the arguments as they are. Without an
+  // environment the program gets this process's. The flags go to CreateProcessW.
+  Child(const framewell_desktop::os::Path& program, const std::vector<framewell_desktop::os::NativeString>& args,
+        const framewell_desktop::os::Path& working_folder, const std::optional<Environment>& environment,
+        const framewell_desktop::os::Path& out_path, const framewell_desktop::os::Path& err_path,
+        void* input = nullptr, unsigned long flags = 0);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  unsigned long pid() const { return pid_; }
+  bool started() const { return process_ != nullptr; }
+  // Why the program could not be started.
+  const std::string& start_error() const { return start_error_; }
+
+  // The exit code; nullopt while it runs past the timeout.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+
+  // Ends the program (exit code 1) unless it has ended, and waits for its end.
+  void kill();
+
+ private:
+  void* process_ = nullptr;
+  unsigned long pid_ = 0;
+  std::string start_error_;
+  std::optional<int> status_;
+};
 
 #endif
 

@@ -11,10 +11,7 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::handle_run_event;
 using framewell_desktop::start_sidecars;
-using framewell_desktop::webhost::AppRunEvent;
-using framewell_desktop::webhost::RunEventKind;
 
 #ifdef _WIN32
 constexpr char sep = '\\';

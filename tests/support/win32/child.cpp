@@ -1,4 +1,4 @@
-// Test-only child runner on Windows, with CreateProcessW.
+// Test-only child processes on Windows, with CreateProcessW.
 #include "support/child.hpp"
 
 #include <windows.h>
@@ -22,10 +22,14 @@ os::NativeString upper(os::NativeStringView s) {
   return out;
 }
 
-HANDLE open_output(const os::Path& path) {
+// An inheritable handle for a child's standard stream: the null device, or a file made anew.
+HANDLE open_stream(const os::Path& path, bool output) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (path == L"NUL")
+    return ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
+                         0, nullptr);
+  return ::CreateFileW(path.c_str(), output ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       output ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -40,6 +44,65 @@ std::vector<std::pair<os::NativeString, os::NativeString>> environment_without(c
   return env;
 }
 
+Child::Child(const os::Path& program, const std::vector<os::NativeString>& args, const os::Path& working_folder,
+             const std::optional<Environment>& environment, const os::Path& out_path, const os::Path& err_path,
+             void* input, unsigned long flags) {
+  os::NativeString command = L"\"" + program + L"\"";
+  for (const auto& a : args) command += L" " + a;
+  // The block is sorted by name, as the system expects, and ends with an extra zero.
+  os::NativeString block;
+  if (environment) {
+    auto env = *environment;
+    std::sort(env.begin(), env.end(), [](const auto& a, const auto& b) { return upper(a.first) < upper(b.first); });
+    for (const auto& [k, v] : env) {
+      block += k + L"=" + v;
+      block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+  }
+  HANDLE nothing = input == nullptr ? open_stream(L"NUL", false) : nullptr;
+  HANDLE out = open_stream(out_path, true), err = open_stream(err_path, true);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = input != nullptr ? static_cast<HANDLE>(input) : nothing;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  const BOOL ok = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+                                   environment ? block.data() : nullptr,
+                                   working_folder.empty() ? nullptr : working_folder.c_str(), &si, &pi);
+  if (!ok) start_error_ = os::last_os_error_text();
+  if (nothing != nullptr) ::CloseHandle(nothing);
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  if (!ok) return;
+  ::CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+  pid_ = pi.dwProcessId;
+}
+
+Child::~Child() {
+  kill();
+  if (process_ != nullptr) ::CloseHandle(process_);
+}
+
+std::optional<int> Child::wait_for_exit(std::chrono::milliseconds timeout) {
+  if (status_ || process_ == nullptr) return status_;
+  if (::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process_, &code);
+  status_ = static_cast<int>(code);
+  return status_;
+}
+
+void Child::kill() {
+  if (process_ == nullptr || status_) return;
+  ::TerminateProcess(process_, 1);
+  wait_for_exit(std::chrono::seconds(10));
+}
+
 ChildResult run_child(const ChildRun& run) {
   ChildResult result;
   const os::Path out_path = os::path_join(run.output_folder, "stdout.txt");
@@ -51,53 +114,26 @@ ChildResult run_child(const ChildRun& run) {
     return result;
   }
   ::SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-  HANDLE out = open_output(out_path), err = open_output(err_path);
-
-  os::NativeString command = L"\"" + run.program + L"\"";
-  for (const auto& a : run.args) command += L" " + a;
-  // The block is sorted by name, as the system expects, and ends with an extra zero.
-  auto env = run.environment;
-  std::sort(env.begin(), env.end(), [](const auto& a, const auto& b) { return upper(a.first) < upper(b.first); });
-  os::NativeString block;
-  for (const auto& [k, v] : env) {
-    block += k + L"=" + v;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in_read;
-  si.hStdOutput = out;
-  si.hStdError = err;
-  PROCESS_INFORMATION pi{};
-  const BOOL ok = ::CreateProcessW(run.program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
-                                   run.working_folder.c_str(), &si, &pi);
-  const std::string create_error = ok ? std::string() : os::last_os_error_text();
+  Child child(run.program, run.args, run.working_folder, run.environment, out_path, err_path, in_read,
+              CREATE_NO_WINDOW);
   ::CloseHandle(in_read);
-  ::CloseHandle(out);
-  ::CloseHandle(err);
-  if (!ok) {
+  if (!child.started()) {
     ::CloseHandle(in_write);
-    result.start_error = create_error;
+    result.start_error = child.start_error();
     return result;
   }
   result.started = true;
   if (run.after_start) run.after_start();
   ::CloseHandle(in_write);
 
-  if (::WaitForSingleObject(pi.hProcess, static_cast<DWORD>(run.timeout.count())) != WAIT_OBJECT_0) {
-    ::TerminateProcess(pi.hProcess, 1);
-    ::WaitForSingleObject(pi.hProcess, 10000);
+  auto code = child.wait_for_exit(run.timeout);
+  if (!code) {
+    child.kill();
     result.timed_out = true;
+    code = child.wait_for_exit(std::chrono::milliseconds(0));
   }
-  DWORD code = 0;
-  ::GetExitCodeProcess(pi.hProcess, &code);
-  result.exit_code = static_cast<int>(code);
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
+  // A program that outlived even its killing still runs: the system's code for that.
+  result.exit_code = code.value_or(static_cast<int>(STILL_ACTIVE));
   result.out = read_text(out_path);
   result.err = read_text(err_path);
   return result;

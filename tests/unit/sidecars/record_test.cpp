@@ -9,11 +9,6 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::append_sidecars;
-using framewell_desktop::handle_run_event;
-using framewell_desktop::Sidecars;
-using framewell_desktop::webhost::AppRunEvent;
-using framewell_desktop::webhost::RunEventKind;
 
 // A second handle to the same process, so the test can watch a child after the record let go.
 os::ChildProcess watcher_of(const os::ChildProcess& child) {

@@ -33,6 +33,13 @@ using namespace std::chrono_literals;
 using test_support::EnvGuard;
 using test_support::TempFolder;
 
+// The record and the run events that end its children.
+using framewell_desktop::append_sidecars;
+using framewell_desktop::handle_run_event;
+using framewell_desktop::Sidecars;
+using framewell_desktop::webhost::AppRunEvent;
+using framewell_desktop::webhost::RunEventKind;
+
 inline std::string utf8(const os::Path& p) { return os::to_utf8_lossy(p); }
 
 inline std::string read_text(const os::Path& p) { return os::read_file(p).value_or(std::string("<unreadable>")); }

@@ -22,6 +22,7 @@
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "support/child.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/engine_env.hpp"
@@ -217,9 +218,8 @@ class InstalledShellOnWine : public ::testing::Test {
   void TearDown() override {
     // Whatever a failed test leaves running ends here: the shell, and the sidecars and browsers
     // it started (by name too, as the shell's id may be another process's by now).
-    if (shell_ != nullptr) {
-      TerminateProcess(shell_, 1);
-      WaitForSingleObject(shell_, 10000);
+    if (shell_) {
+      shell_->kill();
       std::vector<DWORD> left;
       for (const auto& p : all_processes())
         if (p.parent == shell_pid_ && (same_name(p.exe, L"framewell-node.exe") || same_name(p.exe, L"fake_browser.exe")))
@@ -231,7 +231,7 @@ class InstalledShellOnWine : public ::testing::Test {
           CloseHandle(h);
         }
       }
-      CloseHandle(shell_);
+      shell_.reset();
     }
   }
 
@@ -239,39 +239,21 @@ class InstalledShellOnWine : public ::testing::Test {
 
   // Starts the program with this process's environment and its standard error in a file.
   void start(const os::Path& program) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const os::Path err = dir_.path("shell.err");
-    HANDLE err_file = CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(err_file, INVALID_HANDLE_VALUE);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nothing;
-    si.hStdOutput = nothing;
-    si.hStdError = err_file;
-    PROCESS_INFORMATION pi{};
-    std::wstring command_line = L"\"" + program + L"\"";
     started_at_ = Clock::now();
-    const BOOL ok = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                   dir_.path().c_str(), &si, &pi);
-    const DWORD error = GetLastError();
-    CloseHandle(err_file);
-    CloseHandle(nothing);
-    ASSERT_TRUE(ok) << "cannot start " << os::to_utf8_lossy(program) << ": error " << error;
-    CloseHandle(pi.hThread);
-    shell_ = pi.hProcess;
-    shell_pid_ = pi.dwProcessId;
+    shell_.emplace(program, std::vector<os::NativeString>{}, dir_.path(), std::nullopt, L"NUL", dir_.path("shell.err"));
+    if (!shell_->started()) {
+      const std::string why = shell_->start_error();
+      shell_.reset();
+      FAIL() << "cannot start " << os::to_utf8_lossy(program) << ": " << why;
+    }
+    shell_pid_ = shell_->pid();
   }
 
   // The shell's exit code once it has ended within the timeout.
   std::optional<DWORD> exit_code_within(std::chrono::milliseconds timeout) {
-    if (WaitForSingleObject(shell_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
-    DWORD code = 0;
-    GetExitCodeProcess(shell_, &code);
-    return code;
+    const auto code = shell_->wait_for_exit(timeout);
+    if (!code) return std::nullopt;
+    return static_cast<DWORD>(*code);
   }
 
   // Window "main" once it carries the product title: the browser that the shell started shows it.
@@ -301,7 +283,7 @@ class InstalledShellOnWine : public ::testing::Test {
   os::Path layout_;
   std::string data_dir_;
   std::map<std::string, test_support::EnvGuard> guards_;
-  HANDLE shell_ = nullptr;
+  std::optional<test_support::Child> shell_;
   DWORD shell_pid_ = 0;
   Clock::time_point started_at_;
 };

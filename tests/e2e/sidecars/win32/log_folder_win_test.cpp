@@ -18,11 +18,7 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::append_sidecars;
-using framewell_desktop::handle_run_event;
 using framewell_desktop::spawn_sidecar;
-using framewell_desktop::webhost::AppRunEvent;
-using framewell_desktop::webhost::RunEventKind;
 
 TEST(SidecarLogFolder, IsRemovedWhileTheSidecarsEnd) {
   // The removal starts while the sidecars run and they are ended a moment later, as when a test

@@ -15,7 +15,6 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::append_sidecars;
 
 // The process id behind a pidfd, as the kernel reports it.
 pid_t pid_of(const os::ChildProcess& child) {
