@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "sidecars/start.hpp"
+#include "support/http.hpp"
 #include "unit/sidecars/support.hpp"
 
 namespace {
 
 using namespace sidecar_test;
+using test_support::http_answer;
+using test_support::port_accepts;
 using framewell_desktop::start_sidecars;
 
 #ifdef _WIN32
@@ -33,22 +36,6 @@ os::Path prepare_server_root(const TempFolder& tmp) {
 os::Path node_runtime() { return "node"; }  // found on the PATH, as a bare FRAMEWELL_NODE is
 os::Path prepare_server_root(const TempFolder&) { return source_path("tests/server"); }
 #endif
-
-std::string fetch(std::uint16_t port, const std::string& path) {
-  auto conn = os::net::connect_loopback(port, 2000ms);
-  if (!conn) return "";
-  os::net::set_receive_timeout(*conn, 5000ms);
-  (void)os::net::send_all(*conn, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-  std::string all;
-  while (auto part = os::net::receive_once(*conn, 4096)) {
-    if (part->empty()) break;
-    all += *part;
-  }
-  return all;
-}
-
-// Something accepts connections at the port.
-bool listening(std::uint16_t port) { return os::net::connect_loopback(port, 500ms).has_value(); }
 
 // A test listener could be opened at the port now.
 bool bindable(std::uint16_t port) { return os::net::listen_loopback(port, 1).has_value(); }
@@ -83,11 +70,11 @@ TEST_F(EndToEnd, StartsBothServersAndReturnsTheEditorAddress) {
   ASSERT_TRUE(r->starts_with("http://127.0.0.1:"));
   const auto port = static_cast<std::uint16_t>(std::stoi(r->substr(17)));
   EXPECT_EQ(*r, "http://127.0.0.1:3000");
-  const std::string page = fetch(port, "/");
+  const std::string page = http_answer(port, "/").value_or("");
   EXPECT_NE(page.find("<title>Orvik Video Editor</title>"), std::string::npos) << page;
   EXPECT_NE(page.find("MCP port 3001"), std::string::npos) << page;
   // Only the web server is waited for; the MCP server comes up in its own time.
-  EXPECT_TRUE(eventually([] { return fetch(3001, "/").find("\"server\":\"mcp\"") != std::string::npos; }));
+  EXPECT_TRUE(eventually([] { return http_answer(3001, "/").value_or("").find("\"server\":\"mcp\"") != std::string::npos; }));
   auto& list = stored(app);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_NE(read_text(tmp.path("logs/server.log")).find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos);
@@ -97,7 +84,7 @@ TEST_F(EndToEnd, StartsBothServersAndReturnsTheEditorAddress) {
     auto s = c.try_wait();
     EXPECT_TRUE(s.has_value() && s->has_value());
   }
-  EXPECT_FALSE(listening(port));
+  EXPECT_FALSE(port_accepts(port));
 }
 
 TEST_F(EndToEnd, TakenWebPortMovesTheServerToASystemPort) {
@@ -108,7 +95,7 @@ TEST_F(EndToEnd, TakenWebPortMovesTheServerToASystemPort) {
   ASSERT_TRUE(r->starts_with("http://127.0.0.1:"));
   const int port = std::stoi(r->substr(17));
   EXPECT_NE(port, 3000);
-  EXPECT_NE(fetch(static_cast<std::uint16_t>(port), "/api/health").find("HTTP/1.1 200"), std::string::npos);
+  EXPECT_NE(http_answer(static_cast<std::uint16_t>(port), "/api/health").value_or("").find("HTTP/1.1 200"), std::string::npos);
 }
 
 TEST_F(EndToEnd, EarlyExitOfTheWebServerEndsTheStartAndBothAreStored) {

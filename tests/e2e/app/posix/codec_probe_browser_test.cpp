@@ -9,7 +9,7 @@
 #include "app/main_window.hpp"
 #include "os/env.hpp"
 #include "support/child.hpp"
-#include "support/posix/http.hpp"
+#include "support/posix/http_server.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/json.hpp"
 

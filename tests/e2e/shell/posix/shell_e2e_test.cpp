@@ -15,7 +15,8 @@
 
 #include "app/setup.hpp"
 #include "shell_run.hpp"
-#include "support/posix/http.hpp"
+#include "support/http.hpp"
+#include "support/posix/http_server.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

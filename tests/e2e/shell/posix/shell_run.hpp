@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/child.hpp"
-#include "support/posix/http.hpp"
+#include "support/http.hpp"
 #include "support/temp_folder.hpp"
 
 namespace test_support {
@@ -115,26 +115,24 @@ inline void kill_marked(const std::string& marker) {
 // A private X server on a display number that no other server uses.
 class PrivateDisplay {
  public:
+  // The server picks a free number itself and writes it to its standard output (-displayfd): it
+  // takes over a number whose lock file a server that was killed left behind.
   PrivateDisplay(const std::string& marker, const TempFolder& dir) {
-    for (int n = 140 + (::getpid() % 200); n < 400; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1600x1000x24",
-                                               "-nolisten", "tcp"},
-                      environment_with({{"FW_E2E_MARKER", marker}}), dir.path("xvfb.out"), dir.path("xvfb.err"));
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket)) {
-        if (server_->wait_for_exit(std::chrono::milliseconds(0))) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      // Our server must still run: one that lost the number to another server has ended, and
-      // the socket then belongs to that other server.
-      if (std::filesystem::exists(socket) && !server_->wait_for_exit(std::chrono::milliseconds(0))) {
-        name_ = ":" + std::to_string(n);
+    const std::string number_file = dir.path("xvfb.out");
+    server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24",
+                                             "-nolisten", "tcp"},
+                    environment_with({{"FW_E2E_MARKER", marker}}), number_file, dir.path("xvfb.err"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string text = read_text(number_file);
+      if (const auto end = text.find('\n'); end != std::string::npos && end > 0) {
+        name_ = ":" + text.substr(0, end);
         return;
       }
-      server_.reset();
+      if (server_->wait_for_exit(std::chrono::milliseconds(0))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    server_.reset();
   }
   bool ready() const { return !name_.empty(); }
   const std::string& name() const { return name_; }

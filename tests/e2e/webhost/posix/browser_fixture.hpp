@@ -12,7 +12,8 @@
 
 #include "support/display.hpp"
 #include "support/env_guard.hpp"
-#include "support/posix/http.hpp"
+#include "support/http.hpp"
+#include "support/posix/http_server.hpp"
 #include "support/temp_folder.hpp"
 
 namespace framewell_desktop::browser_test {

@@ -1,6 +1,5 @@
-// HTTP on 127.0.0.1 for tests: a port that was free a moment ago, one GET, and a small server
-// with fixed routes, routes that never answer, and a record of every request with its body and
-// arrival time. POSIX only.
+// A small HTTP server on 127.0.0.1 for tests: fixed routes, routes that never answer, and a
+// record of every request with its body and arrival time. POSIX only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -24,88 +23,6 @@
 #include <vector>
 
 namespace test_support {
-
-// A port that was free a moment ago (nothing holds it afterwards).
-inline std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// Something accepts connections at the port.
-inline bool port_accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// One HTTP GET on 127.0.0.1; the body, or nullopt when nothing answered in time. (The engine's
-// debugging endpoint does not answer HTTP/1.0 and may keep the connection open after its answer:
-// the body ends after Content-Length bytes when the answer gives that.)
-inline std::optional<std::string> http_get(std::uint16_t port, const std::string& path,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const std::string request =
-      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string data;
-  std::optional<std::size_t> expected_size;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto head_end = data.find("\r\n\r\n");
-    if (head_end != std::string::npos && !expected_size) {
-      std::string head;
-      for (char c : data.substr(0, head_end)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (const auto at = head.find("content-length:"); at != std::string::npos)
-        expected_size = head_end + 4 + std::stoul(head.substr(at + 15));
-    }
-    if (expected_size && data.size() >= *expected_size) break;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    char buf[65536];
-    const auto n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  const auto body = data.find("\r\n\r\n");
-  if (body == std::string::npos || (expected_size && data.size() < *expected_size)) return std::nullopt;
-  return data.substr(body + 4, expected_size ? *expected_size - body - 4 : std::string::npos);
-}
-
-// Text with its %XX escapes decoded and "+" as a space, as a query string carries it.
-inline std::string url_decode(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(s[i] == '+' ? ' ' : s[i]);
-    }
-  }
-  return out;
-}
 
 struct Received {
   std::string method;
