@@ -90,6 +90,13 @@ TEST(StartFolders, SimplifiedDataFolderAndServerRootReachLogsEnvironmentAndWorki
   ASSERT_FALSE(result.has_value()) << "the reporting runtime cannot answer the health request";
   EXPECT_EQ(result.error(), "sidecar exited early with exit code: 3");
   EXPECT_EQ(stored(app).size(), 2u);
+  // Each reporter ends by itself once its report is written: the start returns when the first
+  // has ended, and the exit handler must not cut the second one's report short.
+  EXPECT_TRUE(eventually([&] {
+    for (auto& child : stored(app))
+      if (running(child)) return false;
+    return true;
+  }));
   handle_run_event(app, AppRunEvent{RunEventKind::Exit, ""});
 
   const std::string logs = data + sep + "logs";
