@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CTest's launcher for the Linux test programs of tests/unit/*_serial (their runs and their test
+# CTest's launcher for the Linux test programs of tests/e2e/<area> (their runs and their test
 # listing): each runs in a network namespace of its own with only a loopback, and with per-user
 # folders of its own (HOME, the XDG folders, TMPDIR) and X sockets of its own (/tmp/.X11-unix), so
 # that it never meets another program on the shell's fixed ports (3000, 3001, 19305), another

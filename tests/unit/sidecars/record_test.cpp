@@ -9,20 +9,10 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::append_sidecars;
-using framewell_desktop::handle_run_event;
-using framewell_desktop::Sidecars;
-using framewell_desktop::webhost::AppRunEvent;
-using framewell_desktop::webhost::RunEventKind;
 
 // A second handle to the same process, so the test can watch a child after the record let go.
 os::ChildProcess watcher_of(const os::ChildProcess& child) {
   return os::ChildProcess(*os::duplicate_handle(child.process_handle()), os::NativeHandle());
-}
-
-bool running(os::ChildProcess& c) {
-  auto s = c.try_wait();
-  return s.has_value() && !s->has_value();
 }
 
 os::ExitStatus killed_status() {
@@ -128,13 +118,7 @@ TEST(SidecarsRecordDeath, AppendToAPoisonedListIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto app = app_with_record();
-        auto& record = framewell_desktop::webhost::get_managed_state<Sidecars>(app);
-        try {
-          auto guard = record.children.lock();
-          throw 1;
-        } catch (int) {
-        }
+        auto app = app_with_poisoned_record();
         append_sidecars(app, {});
       },
       testing::ExitedWithCode(101), "sidecar list");

@@ -11,10 +11,7 @@ using framewell_desktop::start_sidecars;
 
 struct StartFixture : testing::Test {
   TempFolder tmp;
-  EnvGuard data{"FRAMEWELL_DATA_DIR", os::NativeString(tmp.path())};
-  EnvGuard attach{"FRAMEWELL_ATTACH_PORT", std::nullopt};
-  EnvGuard node{"FRAMEWELL_NODE", std::nullopt};
-  EnvGuard root{"FRAMEWELL_SERVER_ROOT", std::nullopt};
+  StartVariables start{os::NativeString(tmp.path()), std::nullopt, std::nullopt};
   framewell_desktop::webhost::AppHandle app = app_with_record();
 };
 

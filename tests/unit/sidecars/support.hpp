@@ -1,13 +1,16 @@
 // Shared helpers of the sidecar tests: temporary folders, environment overrides, the helper
-// child program, small loopback servers and the stand-in Node server.
+// child program, small loopback servers, the stand-in Node server, and the names and texts the
+// environment tests share.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "os/env.hpp"
@@ -16,6 +19,7 @@
 #include "os/net.hpp"
 #include "os/path.hpp"
 #include "os/process.hpp"
+#include "sidecars/environment.hpp"
 #include "sidecars/record.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
@@ -28,6 +32,13 @@ using namespace std::chrono_literals;
 
 using test_support::EnvGuard;
 using test_support::TempFolder;
+
+// The record and the run events that end its children.
+using framewell_desktop::append_sidecars;
+using framewell_desktop::handle_run_event;
+using framewell_desktop::Sidecars;
+using framewell_desktop::webhost::AppRunEvent;
+using framewell_desktop::webhost::RunEventKind;
 
 inline std::string utf8(const os::Path& p) { return os::to_utf8_lossy(p); }
 
@@ -133,6 +144,18 @@ inline std::vector<os::ChildProcess>& stored(const framewell_desktop::webhost::A
   return *record.children.lock();
 }
 
+// The variables that decide where the start looks (the data folder, the server root, the
+// runtime, an attached port), set for one test and put back after it; nullopt removes one.
+struct StartVariables {
+  EnvGuard data, root, node, attach;
+  StartVariables(const std::optional<os::NativeString>& data_dir, const std::optional<os::NativeString>& server_root,
+                 const std::optional<os::NativeString>& runtime)
+      : data{"FRAMEWELL_DATA_DIR", data_dir},
+        root{"FRAMEWELL_SERVER_ROOT", server_root},
+        node{"FRAMEWELL_NODE", runtime},
+        attach{"FRAMEWELL_ATTACH_PORT", std::nullopt} {}
+};
+
 // Polls until the condition holds or the time is up.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -141,6 +164,48 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
     std::this_thread::sleep_for(20ms);
   }
   return condition();
+}
+
+// A child process that has not ended yet.
+inline bool running(os::ChildProcess& c) {
+  auto s = c.try_wait();
+  return s.has_value() && !s->has_value();
+}
+
+// An application handle whose Sidecars list was poisoned: a holder of its lock failed.
+inline framewell_desktop::webhost::AppHandle app_with_poisoned_record() {
+  auto app = app_with_record();
+  auto& record = framewell_desktop::webhost::get_managed_state<framewell_desktop::Sidecars>(app);
+  try {
+    auto guard = record.children.lock();
+    throw 1;
+  } catch (int) {
+  }
+  return app;
+}
+
+// Native text that is not valid Unicode: a lone byte 0xFF on Linux, an unpaired surrogate on Windows.
+inline os::NativeString invalid_unicode_native() {
+#ifdef _WIN32
+  return os::NativeString{L'x', static_cast<wchar_t>(0xD800), L'y'};
+#else
+  return os::NativeString{'x', '\xFF', 'y'};
+#endif
+}
+
+// The variable that decides the system's temporary folder.
+#ifdef _WIN32
+inline constexpr std::string_view temp_folder_variable = "TMP";
+#else
+inline constexpr std::string_view temp_folder_variable = "TMPDIR";
+#endif
+
+inline std::string ffmpeg_name() { return "ffmpeg" + std::string(os::exe_suffix); }
+
+inline std::optional<std::string> value_of(const framewell_desktop::SidecarEnvironment& env, std::string_view name) {
+  for (const auto& [n, v] : env)
+    if (n == name) return v;
+  return std::nullopt;
 }
 
 }  // namespace sidecar_test

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <map>
 
-#include "display.hpp"
 #include "os/env.hpp"
 #include "os/fs.hpp"
 #include "os/path.hpp"
+#include "support/display.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/app.hpp"
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class FakeBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(testing_display::ensure_test_display());
+    ASSERT_TRUE(test_support::ensure_test_display());
     ASSERT_FALSE(temp_.path().empty());
     folder_ = fs::path(temp_.path());
     identifier_ = "webhost-test-" + folder_.filename().string();

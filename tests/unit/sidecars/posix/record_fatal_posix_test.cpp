@@ -15,8 +15,6 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::append_sidecars;
-using framewell_desktop::Sidecars;
 
 // The process id behind a pidfd, as the kernel reports it.
 pid_t pid_of(const os::ChildProcess& child) {
@@ -38,13 +36,7 @@ TEST(SidecarsRecordDeath, AppendToAPoisonedListEndsTheChildrenItCannotStore) {
   ::unlink(file.c_str());
   EXPECT_EXIT(
       {
-        auto app = app_with_record();
-        auto& record = framewell_desktop::webhost::get_managed_state<Sidecars>(app);
-        try {
-          auto guard = record.children.lock();
-          throw 1;
-        } catch (int) {
-        }
+        auto app = app_with_poisoned_record();
         std::vector<os::ChildProcess> children;
         children.push_back(launch_child("sleep"));
         std::ofstream(pid_file(::getppid())) << pid_of(children.front());

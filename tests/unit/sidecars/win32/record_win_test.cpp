@@ -11,15 +11,6 @@
 namespace {
 
 using namespace sidecar_test;
-using framewell_desktop::append_sidecars;
-using framewell_desktop::handle_run_event;
-using framewell_desktop::webhost::AppRunEvent;
-using framewell_desktop::webhost::RunEventKind;
-
-bool running(os::ChildProcess& c) {
-  auto s = c.try_wait();
-  return s.has_value() && !s->has_value();
-}
 
 TEST(SidecarsRecordWindows, McpIsTerminatedOnlyAfterTheWebServerHasEnded) {
   // The stored web server's handle may wait but not terminate, so the handler's wait for it
