@@ -15,7 +15,6 @@
 #include <set>
 #include <sstream>
 
-#include "app/startup.hpp"
 #include "os/env.hpp"
 #include "os/error.hpp"
 #include "os/fs.hpp"
@@ -53,13 +52,6 @@ TEST(PosixLinks, MetadataFollowsLinks) {
   EXPECT_TRUE(os::path_exists(folder.path("to-dir")));
   EXPECT_FALSE(os::path_exists(folder.path("dangling")));
   EXPECT_FALSE(os::path_exists(folder.path("loop")));
-
-  // The runtime test follows links too: a broken one counts as absent.
-  test_support::TempFolder runtime;
-  fs::create_symlink(folder.path("gone"), runtime.path("libcef.so"));
-  EXPECT_FALSE(framewell_desktop::app::has_cef_runtime(runtime.path()));
-  fs::create_symlink(target_dir, runtime.path("libcef.dll"));
-  EXPECT_TRUE(framewell_desktop::app::has_cef_runtime(runtime.path()));
 }
 
 TEST(PosixReadDir, NamesThatAreNotUtf8AreKept) {

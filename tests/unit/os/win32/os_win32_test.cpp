@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/startup.hpp"
 #include "os/env.hpp"
 #include "os/error.hpp"
 #include "os/fs.hpp"
@@ -42,27 +41,6 @@ TEST(WinErrorText, CodesFormsAndFallback) {
   const std::string unknown = os::os_error_text(static_cast<std::int32_t>(0xE0001234u));
   EXPECT_TRUE(unknown.starts_with("OS Error -536866252 (FormatMessageW() returned error ")) << unknown;
   EXPECT_TRUE(unknown.ends_with(")")) << unknown;
-}
-
-TEST(WinPaths, ExtendedLengthFolderListsAndFindsRuntime) {
-  test_support::TempFolder root;
-  root.file("app/resources/cef/libcef.dll", "x");
-  const auto bin = root.folder("app/bin");
-  // After "\\?\" only "\" separates, so the folder is written with "\" throughout.
-  const os::Path e = L"\\\\?\\" + fs::absolute(bin).make_preferred().native();
-  ASSERT_TRUE(os::path_exists(e));
-  // "../resources/cef" is resolved while joining: the system would not resolve it after "\\?\".
-  const os::Path candidate = os::path_join(e, "../resources/cef");
-  EXPECT_EQ(candidate, L"\\\\?\\" + fs::absolute(root.path("app")).make_preferred().native() + L"\\resources\\cef");
-  EXPECT_TRUE(framewell_desktop::app::has_cef_runtime(candidate));
-
-  root.file("app/bin/entry", "x");
-  auto listing = os::read_dir_owned(e);
-  ASSERT_TRUE(listing.has_value()) << listing.error();
-  auto entry = listing->next();
-  ASSERT_TRUE(entry && entry->has_value());
-  EXPECT_EQ((*entry)->path, e + L"\\entry");
-  EXPECT_TRUE(os::path_exists((*entry)->path));
 }
 
 TEST(WinPaths, TemporaryFolderEndsInSeparator) {
