@@ -33,8 +33,21 @@ trap 'rm -rf "$folder"' EXIT
 started=$SECONDS
 # --foreground: only the program itself is ended; the helpers Wine started from it belong to the
 # wineserver's session and must stay.
-timeout --foreground --kill-after=5 "$limit" /usr/lib/wine/wine64 "$@" </dev/null >"$folder/out" 2>"$folder/err"
+run() {
+  timeout --foreground --kill-after=5 "$limit" /usr/lib/wine/wine64 "$@" </dev/null >"$folder/out" 2>"$folder/err"
+}
+run "$@"
 status=$?
+# Every program run here (a GoogleTest program, or its listing) writes before anything else can
+# fail. One that ended at once with a failure and wrote nothing never reached its own code: on a
+# busy machine Wine's start now and then gives up that way, silently, some 20-30 ms in (seen twice
+# in about ten loaded runs of the Windows tests). Such a start is made once more, and said so.
+if [ $status -ne 0 ] && [ ! -s "$folder/out" ] && [ ! -s "$folder/err" ] && [ $((SECONDS - started)) -lt 5 ]; then
+  echo "wine-run.sh: $1 ended with status $status before writing anything (Wine's start failed); started again" >&2
+  started=$SECONDS
+  run "$@"
+  status=$?
+fi
 
 cat "$folder/out"
 cat "$folder/err" >&2
