@@ -77,6 +77,7 @@ void AppCore::run(RunEventHandler handler) {
   deliver(AppRunEvent{RunEventKind::Exit, {}});
   handler_ = nullptr;
   engine.reset();
+  if (failure_) fatal_error(*failure_);
 }
 
 void AppCore::engine_ready() {
@@ -109,6 +110,20 @@ void AppCore::engine_ended(const std::string& reason, bool expected) {
     std::fprintf(stderr, "the browser engine ended: %s\n", reason.c_str());
     std::fflush(stderr);
   }
+  windows_gone();
+}
+
+// The end goes the ordinary way, so that what the handler ends at Exit (the sidecars) is ended;
+// the program then fails with the reason.
+void AppCore::engine_failed(const std::string& reason) {
+  if (engine_gone_) return;
+  engine_gone_ = true;
+  if (!ready_seen_) fatal_error(reason);
+  failure_ = reason;
+  windows_gone();
+}
+
+void AppCore::windows_gone() {
   const std::set<std::string> open = std::move(windows);
   windows.clear();
   for (const auto& label : open) raise(AppRunEvent{RunEventKind::WindowEvent, label});

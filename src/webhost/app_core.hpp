@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -35,10 +36,13 @@ class AppCore : public std::enable_shared_from_this<AppCore>, public engine::Eng
   void engine_ready() override;
   void engine_window_closed(const std::string& label) override;
   void engine_ended(const std::string& reason, bool expected) override;
+  void engine_failed(const std::string& reason) override;
 
  private:
   void deliver(AppRunEvent event);
   void after_window_gone();
+  // The engine is gone: each of its open windows is reported closed.
+  void windows_gone();
   // Exit requested, once: the last window has gone, or the session asked the program to quit.
   void request_exit();
 
@@ -49,6 +53,8 @@ class AppCore : public std::enable_shared_from_this<AppCore>, public engine::Eng
   bool ready_seen_ = false;
   bool exit_requested_ = false;
   bool engine_gone_ = false;
+  // Why the program fails once it has ended in order (the engine could not go on).
+  std::optional<std::string> failure_;
 };
 
 // Builds the application over the engine that `make_engine` makes (tests give a fake one).

@@ -46,9 +46,10 @@ engine::EngineHost engine_host(const GeneratedContext& context) {
 namespace framewell_desktop::webhost::engine {
 
 std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
-                                             os::Path user_data_dir, EnginePlatform platform) {
+                                             os::Path user_data_dir, EnginePlatform platform,
+                                             int first_answer_limit_ms) {
   return make_chromium_engine(engine_host(context), std::move(arguments), std::move(user_data_dir),
-                              std::move(platform));
+                              std::move(platform), first_answer_limit_ms);
 }
 
 }  // namespace framewell_desktop::webhost::engine

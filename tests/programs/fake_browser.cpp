@@ -4,6 +4,8 @@
 //   die               end at once with code 3, answering nothing
 //   garbage           send a malformed message, answer the first command, then end inside a message
 //   answer-then-die   answer the first command, then end with code 0 after a moment
+//   mute              hold the pipe open and never read or answer, until it is killed (a browser
+//                     stuck on its profile, or any program that ignores its descriptors)
 //   browser           (Windows) a browser with real top-level windows, as far as the window host
 //                     uses one: see the browser part below
 // FAKE_BROWSER_ARGS_FILE names a file that receives the command line, one argument a line.
@@ -944,6 +946,9 @@ int run() {
 #endif
   }
   if (!open_pipes(args)) return 4;
+  if (mode == "mute") {
+    while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   std::string pending;
   char buf[4096];
   int answered = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,6 +51,10 @@ struct ChildResult {
 
 // Starts the program and waits for its end; one that outlives the time limit is killed.
 ChildResult run_child(const ChildRun& run);
+
+// True while a process with this id exists (on POSIX also one that has ended and was not yet
+// collected by its parent).
+bool process_exists(std::int64_t pid);
 
 // This process's environment without the named variables (names compared as the system does).
 std::vector<std::pair<framewell_desktop::os::NativeString, framewell_desktop::os::NativeString>> environment_without(

@@ -15,11 +15,13 @@ class LaunchedBrowser : public BrowserProcess {
  public:
   LaunchedBrowser(os::ChildProcess child, std::int64_t pid, os::NativeHandle to_browser, os::NativeHandle from_browser)
       : child_(std::move(child)), pid_(pid), to_(std::move(to_browser)), from_(std::move(from_browser)) {}
+  // Bounded: a process that does not go even when terminated (one stuck in the kernel, or on
+  // Windows one whose termination the system has not finished) must not hold the shell's end.
   ~LaunchedBrowser() override {
     close_pipe();
     if (!ended_) {
-      (void)child_.terminate();
-      (void)child_.wait();
+      kill();
+      wait_exit(5000);
     }
   }
 

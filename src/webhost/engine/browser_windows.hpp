@@ -78,6 +78,8 @@ class BrowserWindows {
   // Waits briefly for the window openers and kills those that stay.
   void end_openers();
   void drop_decorator() { decorator_.reset(); }
+  // Why the window system is gone, when it is.
+  std::optional<std::string> window_system_lost() { return decorator_ ? decorator_->lost() : std::nullopt; }
 
  private:
   // The steps of open(), in order.

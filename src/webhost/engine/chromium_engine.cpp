@@ -1,5 +1,6 @@
 // The engine as a Chromium browser process driven over its DevTools pipe: it starts the browser
 // and wires the protocol connection to the windows, the asset server and the page channel.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ namespace framewell_desktop::webhost::engine {
 namespace {
 
 using json::Value;
+using Clock = std::chrono::steady_clock;
 
 // Every permission that a page could otherwise ask the user for.
 const char* const granted_permissions[] = {
@@ -30,10 +32,12 @@ const char* const granted_permissions[] = {
 
 class ChromiumEngine final : public Engine, private ProtocolReceiver {
  public:
-  ChromiumEngine(EngineHost host, std::vector<std::string> arguments, os::Path user_data_dir, EnginePlatform platform)
+  ChromiumEngine(EngineHost host, std::vector<std::string> arguments, os::Path user_data_dir, EnginePlatform platform,
+                 int first_answer_limit_ms)
       : host_(std::move(host)),
         arguments_(std::move(arguments)),
         platform_(std::move(platform)),
+        first_answer_limit_ms_(first_answer_limit_ms),
         windows_(connection_, host_, platform_, std::move(user_data_dir),
                  [this](const std::string& label) {
                    if (listener_) listener_->engine_window_closed(label);
@@ -52,6 +56,8 @@ class ChromiumEngine final : public Engine, private ProtocolReceiver {
     auto browser = platform_.launch_browser(*program, arguments_, true);
     if (!browser) return std::unexpected(FrameworkError{FrameworkError::Kind::EngineStart, browser.error()});
     connection_.open(std::move(*browser));
+    browser_text_ = os::to_utf8_lossy(*program);
+    first_answer_by_ = Clock::now() + std::chrono::milliseconds(first_answer_limit_ms_);
     // The first answer, whichever command it belongs to, tells that the browser is up.
     connection_.send("Browser.getVersion", Value(json::Object{}), {});
     json::Array permissions;
@@ -65,7 +71,16 @@ class ChromiumEngine final : public Engine, private ProtocolReceiver {
   void do_message_loop_work() override {
     if (ended_) return;
     connection_.pump(idle_wait_ms);
+    if (ended_) return;
+    // A browser stuck before its first answer (on its profile, or a wedged GPU process) never
+    // gives one, and nothing else would end the wait.
+    if (!connection_.answered() && Clock::now() >= first_answer_by_) {
+      connection_.abandon("the browser " + browser_text_ + " did not answer within " + seconds_text() +
+                          " of its start");
+      return;
+    }
     windows_.pump();
+    if (auto lost = windows_.window_system_lost()) end_for_lost_window_system(*lost);
   }
 
   std::expected<void, FrameworkError> open_window(const WindowSpec& spec) override {
@@ -114,15 +129,40 @@ class ChromiumEngine final : public Engine, private ProtocolReceiver {
   void protocol_ended(const std::string& reason) override {
     ended_ = true;
     const bool expected = shutting_down_ || (windows_.any_closed() && windows_.count() == 0);
+    // The browser ends when its display goes away, often before the loss shows on our own
+    // connection: then the loss is what ended it.
+    const auto lost = shutting_down_ ? std::nullopt : windows_.window_system_lost();
     windows_.forget_all();
-    if (listener_ && !shutting_down_) listener_->engine_ended(reason, expected);
+    if (!listener_ || shutting_down_) return;
+    if (lost)
+      listener_->engine_failed(*lost);
+    else
+      listener_->engine_ended(reason, expected);
+  }
+
+  // Without its window system the browser cannot show anything: it is closed, and the end is a
+  // failure.
+  void end_for_lost_window_system(const std::string& why) {
+    shutting_down_ = true;
+    connection_.close();
+    ended_ = true;
+    windows_.forget_all();
+    if (listener_) listener_->engine_failed(why);
+  }
+
+  std::string seconds_text() const {
+    const int ms = first_answer_limit_ms_;
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
   }
 
   EngineHost host_;
   std::vector<std::string> arguments_;
   EnginePlatform platform_;
+  int first_answer_limit_ms_;
   EngineListener* listener_ = nullptr;
   bool ended_ = false, shutting_down_ = false;
+  std::string browser_text_;
+  Clock::time_point first_answer_by_;
 
   DevToolsConnection connection_{*this};
   BrowserWindows windows_;
@@ -142,9 +182,10 @@ EnginePlatform native_engine_platform() {
 }
 
 std::unique_ptr<Engine> make_chromium_engine(EngineHost host, std::vector<std::string> arguments,
-                                             os::Path user_data_dir, EnginePlatform platform) {
+                                             os::Path user_data_dir, EnginePlatform platform,
+                                             int first_answer_limit_ms) {
   return std::make_unique<ChromiumEngine>(std::move(host), std::move(arguments), std::move(user_data_dir),
-                                          std::move(platform));
+                                          std::move(platform), first_answer_limit_ms);
 }
 
 std::unique_ptr<Engine> make_chromium_engine(EngineHost host, std::vector<std::string> arguments,

@@ -96,12 +96,17 @@ void DevToolsConnection::read_once(int wait_ms) {
   if (!framer_.take_messages(incoming_)) lost("the browser sent a message without an end");
 }
 
-void DevToolsConnection::lost(const std::string& reason) {
+void DevToolsConnection::lost(const std::string& reason) { end(reason, true); }
+
+void DevToolsConnection::abandon(const std::string& reason) { end(reason, false); }
+
+// A browser whose pipe has closed usually ends by itself; one that never answered is not asked.
+void DevToolsConnection::end(const std::string& reason, bool ask_first) {
   if (ended_) return;
   ended_ = true;
   if (browser_) {
     browser_->close_pipe();
-    if (!browser_->wait_exit(2000)) {
+    if (!ask_first || !browser_->wait_exit(2000)) {
       browser_->kill();
       browser_->wait_exit(2000);
     }

@@ -47,6 +47,8 @@ class DevToolsConnection {
   // Takes over the started browser; until then nothing is sent or read.
   void open(std::unique_ptr<BrowserProcess> browser) { browser_ = std::move(browser); }
   bool ended() const { return ended_; }
+  // True once the browser has answered a command.
+  bool answered() const { return answered_; }
   std::int64_t browser_pid() const { return browser_->pid(); }
 
   // Writes the command; its id, or nothing once the connection has ended (a failed write ends it).
@@ -62,6 +64,9 @@ class DevToolsConnection {
   // Asks the browser to close, closes the pipe and waits for the process, killing it when it
   // does not end. Nothing is handed on afterwards.
   void close();
+  // Gives up on a browser that does not answer: ends its process at once, waits for it, and hands
+  // on the end with the reason.
+  void abandon(const std::string& reason);
   // Lets go of the browser's process object, whose handles close with it.
   void release() { browser_.reset(); }
 
@@ -69,6 +74,7 @@ class DevToolsConnection {
   void read_once(int wait_ms);
   void handle(const std::string& text);
   void lost(const std::string& reason);
+  void end(const std::string& reason, bool ask_first);
 
   std::unique_ptr<BrowserProcess> browser_;
   ProtocolReceiver& receiver_;

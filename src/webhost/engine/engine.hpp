@@ -25,6 +25,9 @@ class EngineListener {
   // The engine is gone (its process ended or its connection closed); its windows are gone too.
   // `expected` is false when nothing asked it to end.
   virtual void engine_ended(const std::string& reason, bool expected) = 0;
+  // The engine cannot go on (its window system is gone): it has ended its browser, its windows are
+  // gone, and the program should end in its orderly way, with a failure. `reason` is one line.
+  virtual void engine_failed(const std::string& reason) = 0;
 };
 
 struct WindowSpec {

@@ -79,6 +79,9 @@ class WindowDecorator {
   virtual std::optional<std::pair<int, int>> window_size(const std::string& label) = 0;
   virtual void set_min_size(const std::string& label, std::pair<int, int> size) = 0;
   virtual void pump() = 0;
+  // Why the window system is gone (an X server that ended, say), looking once more; nothing while
+  // it is there. A window system that cannot go away while the program runs never reports it.
+  virtual std::optional<std::string> lost() { return std::nullopt; }
 };
 
 // Connects to the window system; the error says why windows cannot be shown. The decorator is
@@ -96,10 +99,19 @@ struct EnginePlatform {
 };
 // This platform's own functions, which make_chromium_engine uses.
 EnginePlatform native_engine_platform();
+
+// How long the started browser has to answer for the first time before the engine gives up on it
+// and ends it. It answers in 0.2-0.4 s here; the limit leaves room for a cold start on a loaded
+// machine many times slower, and a browser stuck on its profile or a wedged GPU process never
+// answers at all.
+inline constexpr int browser_first_answer_limit_ms = 30000;
+
 std::unique_ptr<Engine> make_chromium_engine(EngineHost host, std::vector<std::string> arguments,
-                                             os::Path user_data_dir, EnginePlatform platform);
+                                             os::Path user_data_dir, EnginePlatform platform,
+                                             int first_answer_limit_ms = browser_first_answer_limit_ms);
 // Over the application's configuration (the host that webhost/engine_host.hpp makes of it).
 std::unique_ptr<Engine> make_chromium_engine(const GeneratedContext& context, std::vector<std::string> arguments,
-                                             os::Path user_data_dir, EnginePlatform platform);
+                                             os::Path user_data_dir, EnginePlatform platform,
+                                             int first_answer_limit_ms = browser_first_answer_limit_ms);
 
 }  // namespace framewell_desktop::webhost::engine

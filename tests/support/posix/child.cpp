@@ -137,4 +137,6 @@ ChildResult run_child(const ChildRun& run) {
   return result;
 }
 
+bool process_exists(std::int64_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
 }  // namespace test_support

@@ -139,4 +139,12 @@ ChildResult run_child(const ChildRun& run) {
   return result;
 }
 
+bool process_exists(std::int64_t pid) {
+  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return false;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
 }  // namespace test_support

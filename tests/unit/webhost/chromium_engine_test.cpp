@@ -3,12 +3,16 @@
 // the stand-in browser program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/fs.hpp"
 #include "os/path.hpp"
 #include "scripted_browser.hpp"
+#include "support/child.hpp"
+#include "support/display.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
 #include "webhost/engine/platform.hpp"
@@ -151,6 +155,95 @@ TEST(ChromiumEngine, TheMinimumSizeComesFromThePagesMeasurementWhenItIsBelievabl
     ASSERT_TRUE(e.open("main")) << c.result;
     EXPECT_EQ(e.decorator->min_sizes["main"], c.minimum) << c.result;
   }
+}
+
+// Turns the engine's loop until it reports something or a minute has passed.
+void turn_until_reported(ScriptedEngine& e) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (e.log.events.empty() && std::chrono::steady_clock::now() < until) e.engine->do_message_loop_work();
+}
+
+TEST(ChromiumEngine, ABrowserThatNeverAnswersIsKilledAtTheLimitAndTheEndNamesItAndTheWait) {
+  const auto started = std::chrono::steady_clock::now();
+  ScriptedEngine e(true, 300);
+  ASSERT_TRUE(e.started);
+  turn_until_reported(e);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_EQ(e.log.events, std::vector<std::string>{
+                              "ended (unexpected): the browser /stand-in/browser did not answer within 300 ms of its start"});
+  EXPECT_EQ(e.script->kills, 1);
+  // Nothing was asked of it beyond the start's commands: a browser that does not read would not
+  // take a request to close either.
+  EXPECT_EQ(e.script->methods_sent(),
+            (std::vector<std::string>{"Browser.getVersion", "Browser.grantPermissions", "Target.setDiscoverTargets"}));
+  e.engine->shutdown();
+  EXPECT_EQ(e.log.events.size(), 1u);
+}
+
+TEST(ChromiumEngine, TheLimitIsOnTheFirstAnswerOnly) {
+  // An answer that is waiting when the engine first looks counts, however late that look comes.
+  ScriptedEngine e(true, 50);
+  ASSERT_TRUE(e.started);
+  e.script->say(R"({"id":1,"result":{}})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  e.engine->do_message_loop_work();
+  EXPECT_EQ(e.log.events, std::vector<std::string>{"ready"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 5; ++i) e.engine->do_message_loop_work();
+  EXPECT_EQ(e.log.events, std::vector<std::string>{"ready"});
+  EXPECT_EQ(e.script->kills, 0);
+}
+
+TEST(ChromiumEngine, ALostWindowSystemEndsTheBrowserAsAFailure) {
+  const std::string reason = "lost the connection to the X display \":5\"";
+  for (const bool browser_first : {false, true}) {
+    // The browser loses the display too and ends; its pipe's end may be read before the loss shows
+    // on the host's own connection, and the loss is still what is reported.
+    SCOPED_TRACE(browser_first ? "the browser's end read first" : "the loss seen first");
+    ScriptedEngine e;
+    ASSERT_TRUE(e.started);
+    ASSERT_TRUE(e.open("main"));
+    e.drain();
+    e.log.events.clear();
+    const std::size_t before = e.script->sent.size();
+    e.decorator->lost = reason;
+    e.script->closed = browser_first;
+    turn_until_reported(e);
+    EXPECT_EQ(e.log.events, std::vector<std::string>{"failed: " + reason});
+    // A browser still running is asked to close.
+    EXPECT_EQ(e.script->methods_sent(before),
+              browser_first ? std::vector<std::string>{} : std::vector<std::string>{"Browser.close"});
+    EXPECT_EQ(e.decorator->untracked, std::vector<std::string>{"main"});
+    for (int i = 0; i < 3; ++i) e.engine->do_message_loop_work();
+    e.engine->shutdown();
+    EXPECT_EQ(e.log.events.size(), 1u);
+  }
+}
+
+TEST(ChromiumEngine, AStandInBrowserThatNeverAnswersIsEndedAtTheLimit) {
+  ASSERT_TRUE(test_support::ensure_test_display());
+  test_support::EnvGuard mode{"FAKE_BROWSER_MODE", "mute"};
+  const os::Path program = os::path_join(*os::current_exe_dir().value(), "fake_browser" + std::string(os::exe_suffix));
+  test_support::EnvGuard browser{std::string(engine::browser_override_variable), os::to_utf8_lossy(program).c_str()};
+  test_support::TempFolder profile;
+  std::int64_t pid = 0;
+  engine::EnginePlatform platform = engine::native_engine_platform();
+  platform.launch_browser = [&pid](const os::Path& p, const std::vector<std::string>& arguments, bool with_pipe) {
+    auto launched = engine::launch_browser(p, arguments, with_pipe);
+    if (launched && with_pipe) pid = (*launched)->pid();
+    return launched;
+  };
+  GeneratedContext context;
+  EventLog log;
+  auto e = engine::make_chromium_engine(context, {}, profile.path(), std::move(platform), 1000);
+  ASSERT_TRUE(e->start(log).has_value());
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(test_support::process_exists(pid));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log.events.empty() && std::chrono::steady_clock::now() < until) e->do_message_loop_work();
+  EXPECT_EQ(log.events, std::vector<std::string>{"ended (unexpected): the browser " + os::to_utf8_lossy(program) +
+                                                 " did not answer within 1 s of its start"});
+  EXPECT_FALSE(test_support::process_exists(pid));
 }
 
 TEST(BrowserProcess, AMissingProgramIsAnErrorThatNamesIt) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "fake_engine.hpp"
 
@@ -228,6 +229,39 @@ TEST(EventLoopDeathTest, EngineEndingBeforeReadyIsFatal) {
         h.run();
       },
       ::testing::ExitedWithCode(101), "ended before it was ready: browser crashed");
+}
+
+TEST(EventLoopDeathTest, AnEngineFailureEndsTheLoopInOrderThenExitsWith101AndTheReason) {
+  // The handler's Exit work (ending the sidecars) runs before the failure ends the process.
+  EXPECT_EXIT(
+      {
+        Harness h(open_windows_a_and_b, [](FakeEngine& e) {
+          e.on_pump = [](engine::EngineListener& l, int pump) {
+            if (pump == 1) l.engine_ready();
+            if (pump == 3) l.engine_failed("the display went away");
+          };
+        });
+        run_app(std::move(*h.app), [](const AppHandle&, AppRunEvent e) {
+          if (e.kind != RunEventKind::MainEventsCleared) std::fprintf(stderr, "handler %s\n", fake::event_name(e).c_str());
+        });
+      },
+      ::testing::ExitedWithCode(101),
+      "handler Ready\nhandler Window a\nhandler Window b\nhandler ExitRequested\nhandler Exit\nthe display went away\n$");
+}
+
+TEST(EventLoopDeathTest, AnEngineFailureBeforeReadyIsFatalAtOnce) {
+  EXPECT_EXIT(
+      {
+        Harness h([](App&, std::vector<std::string>&) -> std::expected<void, std::string> {
+          std::fprintf(stderr, "setup ran\n");
+          return {};
+        },
+                  [](FakeEngine& e) {
+                    e.on_pump = [](engine::EngineListener& l, int) { l.engine_failed("no display"); };
+                  });
+        h.run();
+      },
+      ::testing::ExitedWithCode(101), "no display\n$");
 }
 
 TEST(EventLoop, EngineThatFailsToStartIsABuildError) {

@@ -35,6 +35,10 @@ struct BrowserScript {
   // The addresses that the engine asked a second browser start to open.
   std::vector<std::string> opened;
   int targets = 0;
+  // A browser that reads its commands and never answers one.
+  bool mute = false;
+  // How often the engine killed the browser's process.
+  int kills = 0;
 
   // Queues a message as a piece of its own.
   void say(const std::string& message) { pieces.push_back(message + '\0'); }
@@ -87,7 +91,7 @@ class ScriptedProcess : public engine::BrowserProcess {
     std::string message(bytes);
     if (!message.empty() && message.back() == '\0') message.pop_back();
     script_->sent.push_back(message);
-    script_->answer(message);
+    if (!script_->mute) script_->answer(message);
     return {};
   }
   Read receive(std::string& buffer, int) override {
@@ -99,7 +103,9 @@ class ScriptedProcess : public engine::BrowserProcess {
   }
   void close_pipe() override {}
   bool wait_exit(int) override { return true; }
-  void kill() override {}
+  void kill() override {
+    if (script_) ++script_->kills;
+  }
   std::int64_t pid() const override { return 4242; }
 
  private:
@@ -111,6 +117,8 @@ struct DecoratorRecord {
   std::vector<std::string> tracked, untracked;
   std::map<std::string, std::pair<int, int>> min_sizes;
   std::optional<std::pair<int, int>> window_size = std::pair{1296, 839};
+  // Set when the window system has gone, with the reason it gives.
+  std::optional<std::string> lost;
 };
 
 class RecordingDecorator : public engine::WindowDecorator {
@@ -128,6 +136,7 @@ class RecordingDecorator : public engine::WindowDecorator {
   std::optional<std::pair<int, int>> window_size(const std::string&) override { return record_->window_size; }
   void set_min_size(const std::string& label, std::pair<int, int> size) override { record_->min_sizes[label] = size; }
   void pump() override {}
+  std::optional<std::string> lost() override { return record_->lost; }
 
  private:
   std::shared_ptr<DecoratorRecord> record_;
@@ -142,11 +151,13 @@ struct EventLog : engine::EngineListener {
   void engine_ended(const std::string& reason, bool expected) override {
     events.push_back("ended (" + std::string(expected ? "expected" : "unexpected") + "): " + reason);
   }
+  void engine_failed(const std::string& reason) override { events.push_back("failed: " + reason); }
 };
 
-// A started engine over the script.
+// A started engine over the script; a mute browser answers nothing.
 struct ScriptedEngine {
-  ScriptedEngine() {
+  explicit ScriptedEngine(bool mute = false, int first_answer_limit_ms = engine::browser_first_answer_limit_ms) {
+    script->mute = mute;
     engine::EnginePlatform platform;
     platform.open_window_system = [record = decorator]() -> std::expected<std::unique_ptr<engine::WindowDecorator>, std::string> {
       return std::make_unique<RecordingDecorator>(record);
@@ -158,7 +169,8 @@ struct ScriptedEngine {
       script->open(arguments);
       return std::make_unique<ScriptedProcess>(nullptr);
     };
-    engine = engine::make_chromium_engine(context, {}, os::from_utf8("/stand-in/profile"), std::move(platform));
+    engine = engine::make_chromium_engine(context, {}, os::from_utf8("/stand-in/profile"), std::move(platform),
+                                          first_answer_limit_ms);
     started = engine->start(log).has_value();
   }
 

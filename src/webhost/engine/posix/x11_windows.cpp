@@ -20,14 +20,25 @@ namespace {
 // Windows come and go under us; a request about a window that has just gone is no reason to end.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
+// A lost connection (the X server ended) is reported by the decorator, not printed here. By
+// default Xlib writes several lines and then ends the process at once, which would leave
+// everything the program started running.
+int quiet_io_error(Display*) { return 0; }
+
 class X11Decorator : public WindowDecorator {
  public:
-  explicit X11Decorator(Display* display) : dpy_(display) {
+  explicit X11Decorator(Display* display) : dpy_(display), name_(DisplayString(display)) {
     XSetErrorHandler(ignore_x_errors);
+    XSetIOErrorHandler(quiet_io_error);
+    // From here on every call on the lost connection returns at once with nothing, and the
+    // program goes on to end in its own way.
+    XSetIOErrorExitHandler(
+        dpy_, [](Display*, void* self) { static_cast<X11Decorator*>(self)->lost_ = true; }, this);
     net_wm_name_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
     net_wm_icon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
     utf8_string_ = XInternAtom(dpy_, "UTF8_STRING", False);
   }
+  // Closing a lost connection only frees it.
   ~X11Decorator() override { XCloseDisplay(dpy_); }
 
   void track(const std::string& label, const std::string& token, Decoration decoration) override {
@@ -66,6 +77,13 @@ class X11Decorator : public WindowDecorator {
     if (it == windows_.end()) return;
     it->second.deco.min_size = size;
     apply(it->second);
+  }
+
+  std::optional<std::string> lost() override {
+    // Reading is what finds the connection closed.
+    if (!lost_) XPending(dpy_);
+    if (!lost_) return std::nullopt;
+    return "lost the connection to the X display \"" + name_ + "\"";
   }
 
   void pump() override {
@@ -205,6 +223,8 @@ class X11Decorator : public WindowDecorator {
   }
 
   Display* dpy_;
+  std::string name_;
+  bool lost_ = false;
   Atom net_wm_name_, net_wm_icon_, utf8_string_;
   std::map<std::string, Tracked> windows_;
 };

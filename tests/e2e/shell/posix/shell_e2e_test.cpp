@@ -15,6 +15,7 @@
 
 #include "app/setup.hpp"
 #include "shell_run.hpp"
+#include "webhost/engine/platform.hpp"
 #include "support/http.hpp"
 #include "support/posix/http_server.hpp"
 
@@ -266,6 +267,57 @@ TEST_F(InstalledShell, FatalEndAfterTheStartEndsBothSidecars) {
   EXPECT_NE(stderr_text().find("the browser did not open the window in time\n"), std::string::npos) << stderr_text();
   ASSERT_EQ(running.size(), 2u) << "the sidecars were never seen running";
   for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
+}
+
+TEST_F(InstalledShell, ABrowserThatNeverAnswersEndsTheShellAtTheLimitWithNothingLeftRunning) {
+  const std::string fake_browser = (fs::read_symlink("/proc/self/exe").parent_path() / "fake_browser").string();
+  ASSERT_TRUE(fs::exists(fake_browser));
+  start({{"ORVIK_WEBHOST_BROWSER", fake_browser}, {"FAKE_BROWSER_MODE", "mute"}});
+  std::vector<test_support::ProcessInfo> browser;
+  for (const auto until = std::chrono::steady_clock::now() + 20s; browser.empty() && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(20ms))
+    for (const auto& p : shell_children())
+      if (!p.argv.empty() && p.argv[0] == fake_browser) browser.push_back(p);
+  ASSERT_EQ(browser.size(), 1u) << "the stand-in browser was not seen running";
+
+  const auto limit = std::chrono::milliseconds(framewell_desktop::webhost::engine::browser_first_answer_limit_ms);
+  const auto code = shell->wait_for_exit(limit + 60s);
+  const auto took = std::chrono::steady_clock::now() - started_at;
+  ASSERT_TRUE(code) << "the shell kept running";
+  EXPECT_EQ(*code, 101);
+  EXPECT_GE(took, limit);
+  EXPECT_EQ(stderr_text(), "the browser engine ended before it was ready: the browser " + fake_browser +
+                               " did not answer within " + std::to_string(limit.count() / 1000) + " s of its start\n");
+  EXPECT_FALSE(alive(browser.front().pid)) << "the browser still runs";
+  // Nothing of the run is left but the test's own X server; no sidecar was started.
+  for (const auto& p : test_support::processes_marked(marker))
+    EXPECT_TRUE(!p.argv.empty() && p.argv[0].ends_with("Xvfb")) << "left running: " << (p.argv.empty() ? "?" : p.argv[0]);
+  EXPECT_FALSE(fs::exists(fs::path(data_dir) / "logs"));
+}
+
+TEST_F(InstalledShell, ALostDisplayEndsTheBrowserAndBothSidecarsWithAFailure) {
+  start({});
+  static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
+  ASSERT_TRUE(test_support::wait_for_page(
+      debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
+      << "no editor page; shell stderr:\n" << stderr_text();
+  const auto running = sidecars();
+  ASSERT_EQ(running.size(), 2u);
+  const auto browser = browsers();
+  ASSERT_FALSE(browser.empty()) << "no browser among the shell's children";
+  const std::string name = display.name();
+
+  display.end();
+  const auto code = shell->wait_for_exit(30s);
+  ASSERT_TRUE(code) << "the shell kept running; its stderr:\n" << stderr_text();
+  EXPECT_EQ(*code, 101) << stderr_text();
+  // The browser writes its own complaints to the same stream; the shell's is one line.
+  const std::string line = "lost the connection to the X display \"" + name + "\"\n";
+  const std::string err = stderr_text();
+  EXPECT_TRUE(err.starts_with(line) || err.find("\n" + line) != std::string::npos) << err;
+  EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
+  for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
+  for (const auto& p : browser) EXPECT_FALSE(alive(p.pid)) << "the browser still runs";
 }
 
 TEST_F(InstalledShell, RequestToQuitClosesTheBrowserAndEndsBothSidecars) {

@@ -136,6 +136,8 @@ class PrivateDisplay {
   }
   bool ready() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
+  // Ends the server, as a session's end or a crash would, and waits for it.
+  void end() { server_.reset(); }
 
   // A picture of the whole screen, as a PNG file.
   bool screenshot(const std::string& path) const {

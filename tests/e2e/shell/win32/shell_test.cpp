@@ -25,6 +25,7 @@
 #include "support/child.hpp"
 #include "support/env_guard.hpp"
 #include "support/temp_folder.hpp"
+#include "webhost/engine/platform.hpp"
 #include "webhost/engine_env.hpp"
 
 namespace {
@@ -201,7 +202,8 @@ class InstalledShellOnWine : public ::testing::Test {
     const os::Path browser = os::path_join(bin, "fake_browser.exe");
     ASSERT_TRUE(os::path_exists(browser));
 
-    set("ORVIK_WEBHOST_BROWSER", os::to_utf8_lossy(browser));
+    browser_ = os::to_utf8_lossy(browser);
+    set("ORVIK_WEBHOST_BROWSER", browser_);
     set("FAKE_BROWSER_MODE", "browser");
     set("FAKE_BROWSER_LOG", os::to_utf8_lossy(dir_.path("browser.log")));
     data_dir_ = os::to_utf8_lossy(dir_.path("data"));
@@ -281,6 +283,7 @@ class InstalledShellOnWine : public ::testing::Test {
 
   test_support::TempFolder dir_{"win-shell"};
   os::Path layout_;
+  std::string browser_;
   std::string data_dir_;
   std::map<std::string, test_support::EnvGuard> guards_;
   std::optional<test_support::Child> shell_;
@@ -363,6 +366,30 @@ TEST_F(InstalledShellOnWine, AMissingServerFolderShowsTheErrorPageAndWritesTheLi
 
   PostMessageW(window->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(exit_code_within(60s), 0u) << stderr_text();
+}
+
+TEST_F(InstalledShellOnWine, ABrowserThatNeverAnswersEndsTheShellAtTheLimitWithNothingLeftRunning) {
+  guards_.at("FAKE_BROWSER_MODE").set("mute");
+  start(os::path_join(layout_, "orvik-desktop.exe"));
+  std::vector<Waitable> browser;
+  ASSERT_TRUE(poll_until(
+      [&] {
+        for (const DWORD pid : children_named(shell_pid_, L"fake_browser.exe")) browser.emplace_back(pid);
+        return !browser.empty();
+      },
+      60s))
+      << "the stand-in browser was not seen running; shell stderr:\n" << stderr_text();
+
+  const auto limit = std::chrono::milliseconds(framewell_desktop::webhost::engine::browser_first_answer_limit_ms);
+  EXPECT_EQ(exit_code_within(limit + 60s), 101u) << stderr_text();
+  EXPECT_GE(Clock::now() - started_at_, limit);
+  EXPECT_TRUE(has_line(stderr_text(), "the browser engine ended before it was ready: the browser " + browser_ +
+                                          " did not answer within " + std::to_string(limit.count() / 1000) +
+                                          " s of its start"))
+      << stderr_text();
+  for (const auto& b : browser) EXPECT_TRUE(b.ended_within(10s)) << "the browser still runs";
+  // No sidecar was started.
+  EXPECT_FALSE(os::path_exists(os::path_join(os::from_utf8(data_dir_), "logs")));
 }
 
 TEST_F(InstalledShellOnWine, TheBrowserEndingEndsTheShellAndBothSidecars) {
