@@ -117,6 +117,8 @@ struct Listener : engine::EngineListener {
     run_.events.push_back(std::string("ended ") + (expected ? "expected: " : "unexpected: ") + reason);
     if (browser_ == nullptr || !browser_->said_closed()) run_.ended_before_stream_end = true;
   }
+  // The stand-in window system is never lost.
+  void engine_failed(const std::string& reason) override { run_.events.push_back("failed: " + reason); }
   Run& run_;
   const StandInBrowser* const& browser_;
 };
