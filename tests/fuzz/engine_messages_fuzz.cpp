@@ -1,8 +1,12 @@
 // The browser's message stream into the Chromium engine, through a stand-in browser and window
-// system. The engine opens its windows while it reads; the same bytes handed over in other
-// pieces give the same events and the same commands; it reports only windows it was asked to
-// open, each closed once; it ends exactly once, when the stream ends, and says how the stream
-// ended; every command it writes is a JSON object with a new, higher id.
+// system, over the shell's own configuration (its embedded files and command grants). The engine
+// opens its windows while it reads; the same bytes handed over in other pieces give the same
+// events and the same commands; it reports only windows it was asked to open, each closed once;
+// it ends exactly once, when the stream ends, and says how the stream ended; every command it
+// writes is a JSON object with a new, higher id. Each paused request and each call on the page
+// channel of an open window gets exactly one answer (a request of the host's origin served from
+// memory, any other let through to the network, a call replied to in its calling context), one of
+// a closed window none, and nothing is answered that the browser did not ask.
 //
 // Input: one byte of options, then the stream (NUL-ended JSON texts, as the pipe carries them).
 //   bit 0    a second window is opened after the first
@@ -13,6 +17,7 @@
 // "data:text/html,<title>orvikwindow1x7</title>" and "...orvikwindow2x7...".
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/generated_context.hpp"
 #include "support/check.hpp"
 #include "support/input.hpp"
 #include "webhost/context.hpp"
@@ -43,12 +49,16 @@ struct Run {
   bool operator==(const Run&) const = default;
 };
 
-// The browser: hands the stream over in pieces, then reports the pipe closed.
+// The browser: hands the stream over in pieces, then reports the pipe closed. For each write it
+// notes how many pieces it had handed over: the engine reads again only once it has handled every
+// message it has, so a write made after piece r comes from the messages that piece r completed.
 class StandInBrowser : public engine::BrowserProcess {
  public:
-  StandInBrowser(std::string_view stream, std::size_t piece, Run& run) : stream_(stream), piece_(piece), run_(run) {}
+  StandInBrowser(std::string_view stream, std::size_t piece, Run& run, std::vector<std::size_t>& pieces_at_write)
+      : stream_(stream), piece_(piece), run_(run), pieces_at_write_(pieces_at_write) {}
   std::expected<void, std::string> send(std::string_view bytes) override {
     run_.sent.emplace_back(bytes);
+    pieces_at_write_.push_back(pieces_);
     return {};
   }
   Read receive(std::string& buffer, int) override {
@@ -59,6 +69,7 @@ class StandInBrowser : public engine::BrowserProcess {
     const std::size_t n = std::min(piece_, stream_.size() - at_);
     buffer.append(stream_.substr(at_, n));
     at_ += n;
+    ++pieces_;
     return Read::Data;
   }
   void close_pipe() override {}
@@ -69,9 +80,10 @@ class StandInBrowser : public engine::BrowserProcess {
 
  private:
   std::string_view stream_;
-  std::size_t piece_, at_ = 0;
+  std::size_t piece_, at_ = 0, pieces_ = 0;
   bool closed_ = false;
   Run& run_;
+  std::vector<std::size_t>& pieces_at_write_;
 };
 
 // A helper start of the browser: no pipe, ends at once.
@@ -128,11 +140,17 @@ struct Options {
   std::size_t piece;
 };
 
-Run read_stream(std::string_view stream, std::size_t piece, const Options& options) {
+// The shell's configuration, made once: the engine keeps a reference to it.
+const GeneratedContext& shell_context() {
+  static const GeneratedContext context = framewell_desktop::app::generated_context();
+  return context;
+}
+
+Run read_stream(std::string_view stream, std::size_t piece, const Options& options,
+                std::vector<std::size_t>& pieces_at_write) {
   Run run;
   const StandInBrowser* browser = nullptr;
   Listener listener(run, browser);
-  GeneratedContext context;
   engine::EnginePlatform platform;
   platform.open_window_system = [&]() -> std::expected<std::unique_ptr<engine::WindowDecorator>, std::string> {
     if (!options.window_system) return nullptr;
@@ -144,11 +162,12 @@ Run read_stream(std::string_view stream, std::size_t piece, const Options& optio
   platform.launch_browser = [&](const framewell_desktop::os::Path&, const std::vector<std::string>&, bool with_pipe)
       -> std::expected<std::unique_ptr<engine::BrowserProcess>, std::string> {
     if (!with_pipe) return std::make_unique<StandInHelper>();
-    auto made = std::make_unique<StandInBrowser>(stream, piece, run);
+    auto made = std::make_unique<StandInBrowser>(stream, piece, run, pieces_at_write);
     browser = made.get();
     return made;
   };
-  auto engine = engine::make_chromium_engine(context, {"--stand-in"}, "/stand-in/profile", std::move(platform));
+  auto engine =
+      engine::make_chromium_engine(shell_context(), {"--stand-in"}, "/stand-in/profile", std::move(platform));
   FW_FUZZ_CHECK(engine->start(listener).has_value(), "the engine did not start over the stand-in");
 
   const auto open = [&](const std::string& label) {
@@ -175,6 +194,66 @@ Run read_stream(std::string_view stream, std::size_t piece, const Options& optio
   return run;
 }
 
+// An answer to the browser: the command, its session, and what it answers (a paused request's
+// id, or the execution context that called on the page channel).
+struct Answer {
+  std::string method, session, to;
+  bool operator==(const Answer&) const = default;
+};
+
+// The answer a message from the browser asks for, if any. A message with an id is itself an
+// answer. A paused request for the host's origin or an address under it
+// ("http://orvik.localhost/...") is served from memory; any other goes on to the network.
+std::optional<Answer> asked_for(const json::Value& message) {
+  const auto method = message.string_at("method");
+  const auto session = message.string_at("sessionId");
+  const json::Value* params = message.find("params");
+  if (message.integer_at("id") || !method || !session || params == nullptr) return std::nullopt;
+  if (*method == "Fetch.requestPaused") {
+    const auto request_id = params->string_at("requestId");
+    if (!request_id) return std::nullopt;
+    const json::Value* request = params->find("request");
+    const std::string url = request != nullptr ? request->string_at("url").value_or("") : "";
+    const std::string origin = engine::host_origin;
+    const bool own = url == origin || url.starts_with(origin + "/");
+    return Answer{own ? "Fetch.fulfillRequest" : "Fetch.continueRequest", *session, *request_id};
+  }
+  if (*method == "Runtime.bindingCalled" && params->string_at("name") == engine::channel_binding) {
+    const auto context = params->integer_at("executionContextId");
+    if (!context) return std::nullopt;
+    return Answer{"Runtime.evaluate", *session, std::to_string(*context)};
+  }
+  return std::nullopt;
+}
+
+// What a command of the engine answers, if it is an answer.
+std::optional<Answer> answer_in(const json::Value& command) {
+  const auto method = command.string_at("method");
+  const auto session = command.string_at("sessionId");
+  const json::Value* params = command.find("params");
+  if (!method || !session || params == nullptr) return std::nullopt;
+  if (*method == "Fetch.fulfillRequest" || *method == "Fetch.continueRequest")
+    return Answer{*method, *session, params->string_at("requestId").value_or("")};
+  if (const auto context = params->integer_at("contextId"); *method == "Runtime.evaluate" && context)
+    return Answer{*method, *session, std::to_string(*context)};
+  return std::nullopt;
+}
+
+std::string list_answers(const std::vector<Answer>& answers) {
+  std::string out;
+  for (const auto& a : answers)
+    out += "  " + a.method + " on " + fwfuzz::printable(a.session) + " to " + fwfuzz::printable(a.to) + "\n";
+  return out;
+}
+
+// Whether `part` is `whole` with some of its elements left out.
+bool is_subsequence(const std::vector<Answer>& part, const std::vector<Answer>& whole) {
+  std::size_t at = 0;
+  for (const auto& a : whole)
+    if (at < part.size() && part[at] == a) ++at;
+  return at == part.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -183,8 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         static_cast<std::size_t>(data[0] >> 3) + 1};
   const std::string_view stream = fwfuzz::as_text(data + 1, size - 1);
 
-  const Run whole = read_stream(stream, stream.size() + 1, options);
-  const Run pieces = read_stream(stream, options.piece, options);
+  std::vector<std::size_t> whole_pieces_at_write, pieces_at_write;
+  const Run whole = read_stream(stream, stream.size() + 1, options, whole_pieces_at_write);
+  const Run pieces = read_stream(stream, options.piece, options, pieces_at_write);
   const auto list = [](const std::vector<std::string>& v) {
     std::string out;
     for (const auto& s : v) out += "  " + fwfuzz::printable(s) + "\n";
@@ -199,8 +279,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run& r = whole;
   // The messages the stream holds complete, as the browser framed them.
   std::vector<std::string_view> messages;
-  for (std::size_t start = 0, end; (end = stream.find('\0', start)) != std::string_view::npos; start = end + 1)
+  std::vector<std::size_t> message_piece;  // in the reading in pieces, the piece that completed it
+  for (std::size_t start = 0, end; (end = stream.find('\0', start)) != std::string_view::npos; start = end + 1) {
     messages.push_back(stream.substr(start, end - start));
+    message_piece.push_back(end / options.piece + 1);
+  }
   bool answered = false;
   for (const auto m : messages)
     if (auto v = json::parse(m); v && v->is_object() && v->integer_at("id")) answered = true;
@@ -260,14 +343,99 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every write is one JSON object ended by NUL, with a method and an id above the last one.
   std::int64_t last_id = 0;
+  std::vector<json::Value> commands;
   for (const auto& bytes : r.sent) {
     FW_FUZZ_CHECK(!bytes.empty() && bytes.back() == '\0' && bytes.find('\0') == bytes.size() - 1,
                   fwfuzz::printable(bytes));
-    const auto command = json::parse(std::string_view(bytes).substr(0, bytes.size() - 1));
+    auto command = json::parse(std::string_view(bytes).substr(0, bytes.size() - 1));
     FW_FUZZ_CHECK(command && command->is_object() && command->string_at("method"), fwfuzz::printable(bytes));
     const auto id = command->integer_at("id");
     FW_FUZZ_CHECK(id && *id > last_id, fwfuzz::printable(bytes));
     last_id = *id;
+    commands.push_back(std::move(*command));
+  }
+
+  // The answers, by the piece of the reading in pieces whose messages asked for them and after
+  // which they were written.
+  std::map<std::size_t, std::vector<Answer>> owed, given;
+  std::vector<std::optional<json::Value>> parsed;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    auto v = json::parse(messages[i]);
+    parsed.push_back(v && v->is_object() ? std::optional(std::move(*v)) : std::nullopt);
+    if (parsed.back())
+      if (auto a = asked_for(*parsed.back())) owed[message_piece[i]].push_back(*a);
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    if (auto a = answer_in(commands[i])) given[pieces_at_write[i]].push_back(*a);
+
+  // The windows' sessions: the engine's first command on a session follows the attachment that
+  // gave it. A window is open from the piece after that command's until the piece that detaches
+  // its session or destroys its target, and closed after it; in those two pieces the order of the
+  // messages within the piece decides, which the pieces do not show.
+  struct Window {
+    std::string session, target;
+    std::size_t opened_after, closed_at = SIZE_MAX;
+  };
+  std::vector<Window> windows;
+  std::string attaching;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const json::Value* params = commands[i].find("params");
+    const auto session = commands[i].string_at("sessionId");
+    if (commands[i].string_at("method") == "Target.attachToTarget" && params != nullptr) {
+      attaching = params->string_at("targetId").value_or("");
+    } else if (session && std::none_of(windows.begin(), windows.end(),
+                                       [&](const Window& w) { return w.session == *session; })) {
+      windows.push_back(Window{*session, attaching, pieces_at_write[i]});
+    }
+  }
+  for (auto& w : windows) {
+    for (std::size_t i = 0; i < messages.size() && w.closed_at == SIZE_MAX; ++i) {
+      if (!parsed[i] || parsed[i]->integer_at("id") || message_piece[i] < w.opened_after) continue;
+      const json::Value* params = parsed[i]->find("params");
+      const auto method = parsed[i]->string_at("method");
+      if (params == nullptr || !method) continue;
+      if ((*method == "Target.detachedFromTarget" && params->string_at("sessionId") == w.session) ||
+          (*method == "Target.targetDestroyed" && params->string_at("targetId") == w.target))
+        w.closed_at = message_piece[i];
+    }
+  }
+  // Only where every window asked for opened, each on a session and a target of its own: a
+  // window whose opening failed is forgotten at a point the pieces do not show.
+  const auto opened_ok = std::count_if(r.events.begin(), r.events.end(), [](const std::string& e) {
+    return e.starts_with("opened ") && e.ends_with(": ok");
+  });
+  const bool windows_known = opened_ok == static_cast<std::ptrdiff_t>(asked.size()) &&
+                             windows.size() == asked.size() &&
+                             (windows.size() < 2 || windows[0].target != windows[1].target);
+  enum class Is { Open, Closed, Unknown };
+  const auto window_state = [&](const std::string& session, std::size_t piece) {
+    for (const auto& w : windows) {
+      if (!windows_known || w.session != session) continue;
+      if (w.opened_after < piece && piece < w.closed_at) return Is::Open;
+      if (w.opened_after < w.closed_at && w.closed_at < piece) return Is::Closed;
+    }
+    return Is::Unknown;
+  };
+  const auto window_is = [&](Is state, std::size_t piece) {
+    return [&, state, piece](const Answer& a) { return window_state(a.session, piece) == state; };
+  };
+  std::set<std::size_t> answer_pieces;
+  for (const auto& [piece, list] : owed) answer_pieces.insert(piece);
+  for (const auto& [piece, list] : given) answer_pieces.insert(piece);
+  for (const std::size_t piece : answer_pieces) {
+    const std::vector<Answer>& asked_here = owed[piece];
+    const std::vector<Answer>& given_here = given[piece];
+    const auto detail = [&] {
+      return "piece " + std::to_string(piece) + " of " + std::to_string(options.piece) + " bytes asked for:\n" +
+             list_answers(asked_here) + "and got:\n" + list_answers(given_here);
+    };
+    FW_FUZZ_CHECK(is_subsequence(given_here, asked_here), "an answer nobody asked for, " + detail());
+    std::vector<Answer> due, got;
+    std::copy_if(asked_here.begin(), asked_here.end(), std::back_inserter(due), window_is(Is::Open, piece));
+    std::copy_if(given_here.begin(), given_here.end(), std::back_inserter(got), window_is(Is::Open, piece));
+    FW_FUZZ_CHECK(due == got, "an open window's request not answered exactly once, " + detail());
+    FW_FUZZ_CHECK(std::none_of(given_here.begin(), given_here.end(), window_is(Is::Closed, piece)),
+                  "an answer to a closed window, " + detail());
   }
   return 0;
 }

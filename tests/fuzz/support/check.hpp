@@ -2,6 +2,10 @@
 // input, then aborts, which both the replay and a fuzzing engine count as a crash.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +34,23 @@ std::string printable(std::basic_string_view<Char> text) {
 inline std::string printable(const std::string& s) { return printable(std::string_view(s)); }
 inline std::string printable(const std::u16string& s) { return printable(std::u16string_view(s)); }
 
+// The standard error the process started with, taken before main: the libFuzzer build sends the
+// stderr stream of the code under test to /dev/null (quiet_stderr.cpp), and what fail() says
+// must reach the log whatever becomes of that stream or of descriptor 2.
+inline const int original_stderr = [] {
+  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  return fd >= 0 ? fd : STDERR_FILENO;
+}();
+
 [[noreturn]] inline void fail(const char* file, int line, const char* condition, const std::string& detail) {
-  std::fprintf(stderr, "%s:%d: fuzz invariant broken: %s\n%s\n", file, line, condition, detail.c_str());
-  std::fflush(stderr);
+  const std::string text =
+      std::string(file) + ":" + std::to_string(line) + ": fuzz invariant broken: " + condition + "\n" + detail + "\n";
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t n = ::write(original_stderr, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
   std::abort();
 }
 
