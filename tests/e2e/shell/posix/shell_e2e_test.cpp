@@ -97,6 +97,34 @@ class InstalledShell : public ::testing::Test {
     return out;
   }
 
+  // What runs once the editor's page is listed: both sidecars and the browser. A failure to get
+  // there is recorded in the test.
+  struct Running {
+    std::vector<test_support::ProcessInfo> sidecars, browser;
+  };
+  Running wait_for_editor() {
+    static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
+    const bool listed = test_support::wait_for_page(
+                            debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); },
+                            60s)
+                            .has_value();
+    EXPECT_TRUE(listed) << "no editor page; shell stderr:\n" << stderr_text();
+    if (!listed) return {};
+    Running running{sidecars(), browsers()};
+    EXPECT_EQ(running.sidecars.size(), 2u);
+    EXPECT_FALSE(running.browser.empty()) << "no browser among the shell's children";
+    return running;
+  }
+
+  // Once the shell has ended: none of what ran is left. The browser is asked to close and is
+  // waited for; its own helpers go with it a moment later.
+  static void expect_ended(const Running& running) {
+    for (const auto& p : running.sidecars) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
+    for (const auto& p : running.browser) EXPECT_FALSE(alive(p.pid)) << "the browser still runs";
+  }
+
+  static bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
   // The window's WM_CLASS as xprop prints it.
   std::string window_class(const std::string& window) {
     test_support::Child xprop({"/usr/bin/xprop", "-id", window, "WM_CLASS"}, test_support::environment_with({{"DISPLAY", display.name()}}),
@@ -128,8 +156,6 @@ class InstalledShell : public ::testing::Test {
   std::optional<test_support::Child> shell;
   std::chrono::steady_clock::time_point started_at;
 };
-
-bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 TEST_F(InstalledShell, ShowsTheEditorAndEndsBothSidecarsWhenTheWindowCloses) {
   start({});
@@ -297,14 +323,8 @@ TEST_F(InstalledShell, ABrowserThatNeverAnswersEndsTheShellAtTheLimitWithNothing
 
 TEST_F(InstalledShell, ALostDisplayEndsTheBrowserAndBothSidecarsWithAFailure) {
   start({});
-  static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
-  ASSERT_TRUE(test_support::wait_for_page(
-      debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
-      << "no editor page; shell stderr:\n" << stderr_text();
-  const auto running = sidecars();
-  ASSERT_EQ(running.size(), 2u);
-  const auto browser = browsers();
-  ASSERT_FALSE(browser.empty()) << "no browser among the shell's children";
+  const Running running = wait_for_editor();
+  ASSERT_FALSE(HasFailure());
   const std::string name = display.name();
 
   display.end();
@@ -316,27 +336,18 @@ TEST_F(InstalledShell, ALostDisplayEndsTheBrowserAndBothSidecarsWithAFailure) {
   const std::string err = stderr_text();
   EXPECT_TRUE(err.starts_with(line) || err.find("\n" + line) != std::string::npos) << err;
   EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
-  for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
-  for (const auto& p : browser) EXPECT_FALSE(alive(p.pid)) << "the browser still runs";
+  expect_ended(running);
 }
 
 TEST_F(InstalledShell, RequestToQuitClosesTheBrowserAndEndsBothSidecars) {
-  static const std::regex editor(R"(http://127\.0\.0\.1:(\d+)/)");
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signal));
     start({});
-    ASSERT_TRUE(test_support::wait_for_page(
-        debug_port, [](const test_support::PageTarget& p) { return std::regex_match(p.url, editor); }, 60s))
-        << "no editor page; shell stderr:\n" << stderr_text();
-    const auto running = sidecars();
-    ASSERT_EQ(running.size(), 2u);
-    const auto browser = browsers();
-    ASSERT_FALSE(browser.empty()) << "no browser among the shell's children";
+    const Running running = wait_for_editor();
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(::kill(shell->pid(), signal), 0);
     EXPECT_EQ(shell->wait_for_exit(20s), 0) << stderr_text();
-    for (const auto& p : running) EXPECT_FALSE(alive(p.pid)) << "sidecar " << p.argv.back() << " still runs";
-    // The browser is asked to close and is waited for; its own helpers go with it a moment later.
-    for (const auto& p : browser) EXPECT_FALSE(alive(p.pid)) << "the browser still runs";
+    expect_ended(running);
     shell.reset();
   }
 }
