@@ -158,16 +158,16 @@ TEST(ChromiumEngine, TheMinimumSizeComesFromThePagesMeasurementWhenItIsBelievabl
 }
 
 // Turns the engine's loop until it reports something or a minute has passed.
-void turn_until_reported(ScriptedEngine& e) {
+void turn_until_reported(engine::Engine& engine, const EventLog& log) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (e.log.events.empty() && std::chrono::steady_clock::now() < until) e.engine->do_message_loop_work();
+  while (log.events.empty() && std::chrono::steady_clock::now() < until) engine.do_message_loop_work();
 }
 
 TEST(ChromiumEngine, ABrowserThatNeverAnswersIsKilledAtTheLimitAndTheEndNamesItAndTheWait) {
   const auto started = std::chrono::steady_clock::now();
   ScriptedEngine e(true, 300);
   ASSERT_TRUE(e.started);
-  turn_until_reported(e);
+  turn_until_reported(*e.engine, e.log);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
   EXPECT_EQ(e.log.events, std::vector<std::string>{
                               "ended (unexpected): the browser /stand-in/browser did not answer within 300 ms of its start"});
@@ -208,7 +208,7 @@ TEST(ChromiumEngine, ALostWindowSystemEndsTheBrowserAsAFailure) {
     const std::size_t before = e.script->sent.size();
     e.decorator->lost = reason;
     e.script->closed = browser_first;
-    turn_until_reported(e);
+    turn_until_reported(*e.engine, e.log);
     EXPECT_EQ(e.log.events, std::vector<std::string>{"failed: " + reason});
     // A browser still running is asked to close.
     EXPECT_EQ(e.script->methods_sent(before),
@@ -239,8 +239,7 @@ TEST(ChromiumEngine, AStandInBrowserThatNeverAnswersIsEndedAtTheLimit) {
   ASSERT_TRUE(e->start(log).has_value());
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(test_support::process_exists(pid));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (log.events.empty() && std::chrono::steady_clock::now() < until) e->do_message_loop_work();
+  turn_until_reported(*e, log);
   EXPECT_EQ(log.events, std::vector<std::string>{"ended (unexpected): the browser " + os::to_utf8_lossy(program) +
                                                  " did not answer within 1 s of its start"});
   EXPECT_FALSE(test_support::process_exists(pid));
