@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -24,6 +25,12 @@ int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 // default Xlib writes several lines and then ends the process at once, which would leave
 // everything the program started running.
 int quiet_io_error(Display*) { return 0; }
+
+// Once the connection is lost Xlib sends nothing and no longer empties its request buffer, so a
+// request that needs room there waits for it for ever. After the loss the hold asks nothing more
+// of the connection, and no request of its own is larger than the buffer (16 KiB): the icon goes
+// in pieces of this many values, 4 KiB each, every one after a flush.
+constexpr std::size_t icon_piece = 1024;
 
 class X11Decorator : public WindowDecorator {
  public:
@@ -66,7 +73,7 @@ class X11Decorator : public WindowDecorator {
 
   std::optional<std::pair<int, int>> window_size(const std::string& label) override {
     auto it = windows_.find(label);
-    if (it == windows_.end() || it->second.xid == 0) return std::nullopt;
+    if (lost_ || it == windows_.end() || it->second.xid == 0) return std::nullopt;
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(dpy_, it->second.xid, &attrs)) return std::nullopt;
     return std::pair{attrs.width, attrs.height};
@@ -89,7 +96,7 @@ class X11Decorator : public WindowDecorator {
   void pump() override {
     for (auto& [label, t] : windows_)
       if (t.xid == 0) search(t);
-    while (XPending(dpy_) > 0) {
+    while (!lost_ && XPending(dpy_) > 0) {
       XEvent ev;
       XNextEvent(dpy_, &ev);
       for (auto& [label, t] : windows_) {
@@ -139,18 +146,18 @@ class X11Decorator : public WindowDecorator {
     Window root_return, parent_return;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy_, parent, &root_return, &parent_return, &children, &count)) return 0;
+    if (lost_ || !XQueryTree(dpy_, parent, &root_return, &parent_return, &children, &count)) return 0;
     Window hit = 0;
-    for (unsigned int i = 0; i < count && hit == 0; ++i)
+    for (unsigned int i = 0; i < count && hit == 0 && !lost_; ++i)
       if (matches(children[i], t)) hit = children[i];
-    for (unsigned int i = 0; i < count && hit == 0 && depth > 0; ++i) hit = find_in(children[i], t, depth - 1);
+    for (unsigned int i = 0; i < count && hit == 0 && depth > 0 && !lost_; ++i) hit = find_in(children[i], t, depth - 1);
     if (children != nullptr) XFree(children);
     return hit;
   }
 
   void search(Tracked& t) {
     const Window w = find_in(DefaultRootWindow(dpy_), t, 2);
-    if (w == 0) return;
+    if (w == 0 || lost_) return;
     t.xid = w;
     XSelectInput(dpy_, w, PropertyChangeMask | StructureNotifyMask);
     apply(t);
@@ -167,14 +174,15 @@ class X11Decorator : public WindowDecorator {
     return out;
   }
 
-  // Writes each property only when it differs, so our own change notices end here.
+  // Writes each property only when it differs, so our own change notices end here. A step whose
+  // reading found the connection lost writes nothing.
   void apply(Tracked& t) {
-    if (t.xid == 0) return;
+    if (t.xid == 0 || lost_) return;
     // The browser names an app window's class after its first address, which is our placeholder;
     // a taskbar would group and name the window by that.
     if (!t.deco.class_instance.empty() && !t.deco.class_name.empty()) {
       const std::pair<std::string, std::string> wanted{t.deco.class_instance, t.deco.class_name};
-      if (current_class(t.xid) != wanted) {
+      if (current_class(t.xid) != wanted && !lost_) {
         XClassHint hint{};
         hint.res_name = const_cast<char*>(wanted.first.c_str());
         hint.res_class = const_cast<char*>(wanted.second.c_str());
@@ -183,19 +191,17 @@ class X11Decorator : public WindowDecorator {
     }
     const std::string& title = t.deco.title;
     const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
-    if (text_property(t.xid, net_wm_name_, utf8_string_) != title)
+    if (text_property(t.xid, net_wm_name_, utf8_string_) != title && !lost_)
       XChangeProperty(dpy_, t.xid, net_wm_name_, utf8_string_, 8, PropModeReplace, bytes, static_cast<int>(title.size()));
-    if (text_property(t.xid, XA_WM_NAME, utf8_string_) != title)
+    if (text_property(t.xid, XA_WM_NAME, utf8_string_) != title && !lost_)
       XChangeProperty(dpy_, t.xid, XA_WM_NAME, utf8_string_, 8, PropModeReplace, bytes, static_cast<int>(title.size()));
-    if (!t.icon.empty() && current_icon(t.xid) != t.icon)
-      XChangeProperty(dpy_, t.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(t.icon.data()), static_cast<int>(t.icon.size()));
-    if (t.deco.min_size) {
+    if (!t.icon.empty() && current_icon(t.xid) != t.icon) write_icon(t.xid, t.icon);
+    if (t.deco.min_size && !lost_) {
       XSizeHints hints{};
       long supplied = 0;
       XGetWMNormalHints(dpy_, t.xid, &hints, &supplied);
       const auto [w, h] = *t.deco.min_size;
-      if (!(hints.flags & PMinSize) || hints.min_width != w || hints.min_height != h) {
+      if (!lost_ && (!(hints.flags & PMinSize) || hints.min_width != w || hints.min_height != h)) {
         hints.flags |= PMinSize;
         hints.min_width = w;
         hints.min_height = h;
@@ -203,6 +209,16 @@ class X11Decorator : public WindowDecorator {
       }
     }
     XFlush(dpy_);
+  }
+
+  void write_icon(Window w, const std::vector<unsigned long>& icon) {
+    for (std::size_t at = 0; at < icon.size(); at += icon_piece) {
+      XFlush(dpy_);
+      if (lost_) return;
+      XChangeProperty(dpy_, w, net_wm_icon_, XA_CARDINAL, 32, at == 0 ? PropModeReplace : PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(icon.data() + at),
+                      static_cast<int>(std::min(icon_piece, icon.size() - at)));
+    }
   }
 
   std::vector<unsigned long> current_icon(Window w) {
